@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quillbox needs to build, test and run, when they are missing.
+# As root it installs them with apt-get; otherwise it prints the line to run and fails.
+#   scripts/setup.sh          everything (card model, command-line tool, window, tests)
+#   scripts/setup.sh --nogui  only what the card model, the command-line tool and their tests need
+set -euo pipefail
+
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-}" != "--nogui" ]; then
+    # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese texts.
+    packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "Quillbox needs these Debian packages: ${missing[*]}" >&2
+    echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+fi

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "card/CardLayout.h"
+#include "platform/CBitmap.h"
+#include "platform/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// Turns the console's data of a save into what the window shows: colour-table entries into
+// screen colours, Shift-JIS title codes into ASCII, icon frames into 16 x 16 images.
+// It holds no state; callers make one on the stack for a task.
+class CCardConverter {
+public:
+    virtual ~CCardConverter() = default;
+
+    // A 15-bit colour-table entry, given as its high and its low byte.
+    COLORREF ColorToRgb(std::uint8_t hi, std::uint8_t lo) const;
+
+    // One two-byte Shift-JIS code, given as its second and its first byte.
+    std::uint8_t SjisToAscii(std::uint8_t second, std::uint8_t first) const;
+
+    // The colour of every pixel of an icon frame, row by row, top row first.
+    void DecodeIconPixels(
+        std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+        std::span<const std::uint8_t, cardlayout::kClutSize> clut,
+        std::span<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors) const;
+
+    std::unique_ptr<CBitmap>
+    MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+             std::span<const std::uint8_t, cardlayout::kClutSize> clut) const;
+};

@@ -1,0 +1,80 @@
+#include "card/CMemRecord.h"
+
+#include "card/CCardConverter.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+// Bytes up to the first zero, at most `length` of them.
+std::string FixedText(std::span<const std::uint8_t> bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::string(bytes.begin(), end);
+}
+
+std::unique_ptr<CBitmap> CopyIcon(const std::unique_ptr<CBitmap>& icon) {
+    return icon ? std::make_unique<CBitmap>(*icon) : nullptr;
+}
+
+} // namespace
+
+CMemRecord::CMemRecord() = default;
+
+CMemRecord::~CMemRecord() = default;
+
+CMemRecord& CMemRecord::operator=(const CMemRecord& src) {
+    if (this == &src) {
+        return *this;
+    }
+    m_bDeleted = src.m_bDeleted;
+    m_bChanged = src.m_bChanged;
+    m_strSaveId = src.m_strSaveId;
+    m_strTitle = src.m_strTitle;
+    m_nSlot = src.m_nSlot;
+    m_strProductCode = src.m_strProductCode;
+    m_frame = src.m_frame;
+    m_block = src.m_block;
+    m_clut = src.m_clut;
+    m_pIcon1 = CopyIcon(src.m_pIcon1);
+    m_pIcon2 = CopyIcon(src.m_pIcon2);
+    m_pIcon3 = CopyIcon(src.m_pIcon3);
+    return *this;
+}
+
+int CMemRecord::Decode(int nSlot) {
+    using namespace cardlayout;
+    m_nSlot = nSlot;
+    m_bDeleted = 0;
+    m_bChanged = 0;
+
+    const std::span<const std::uint8_t> frame(m_frame);
+    m_strProductCode = FixedText(frame.subspan(kProductCodeOffset, kProductCodeLength));
+    if (m_strProductCode.empty()) {
+        return 0;
+    }
+    m_strSaveId = FixedText(frame.subspan(kSaveIdOffset, kSaveIdLength));
+
+    const std::span<const std::uint8_t> block(m_block);
+    std::copy_n(block.begin() + kClutOffset, kClutSize, m_clut.begin());
+
+    // 40 codes, ended by the first that converts to zero. The first two characters are a
+    // prefix the console puts before every title, and are dropped.
+    CCardConverter conv;
+    std::string title;
+    for (std::size_t i = 0; i < kTitleCodeCount; ++i) {
+        const std::uint8_t c =
+            conv.SjisToAscii(block[kTitleAreaOffset + 2 * i + 1], block[kTitleAreaOffset + 2 * i]);
+        if (c == 0) {
+            break;
+        }
+        title.push_back(static_cast<char>(c));
+    }
+    m_strTitle = title.size() > 2 ? title.substr(2) : std::string();
+
+    const std::span<const std::uint8_t, kClutSize> clut(m_clut);
+    m_pIcon1 = conv.MakeIcon(block.subspan<IconFrameOffset(0), kIconFrameSize>(), clut);
+    m_pIcon2 = conv.MakeIcon(block.subspan<IconFrameOffset(1), kIconFrameSize>(), clut);
+    m_pIcon3 = conv.MakeIcon(block.subspan<IconFrameOffset(2), kIconFrameSize>(), clut);
+    return 1;
+}

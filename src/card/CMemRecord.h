@@ -1,0 +1,41 @@
+#pragma once
+
+#include "card/CardLayout.h"
+#include "platform/CBitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One save on a card: the directory frame and the block of one position, kept byte for byte as
+// read, with what is decoded from them for display and the two flags the writers go by.
+//
+// Strings are byte strings: product code and save identifier are copied from the frame as they
+// stand, and the title holds one byte per Shift-JIS code.
+class CMemRecord {
+public:
+    CMemRecord();
+    CMemRecord(const CMemRecord&) = delete;
+    virtual ~CMemRecord();
+
+    // Copies every field and gives this record icons of its own.
+    CMemRecord& operator=(const CMemRecord& src);
+
+    // Decodes the frame and block. Returns 1 when the frame holds a save, 0 when its product
+    // code is empty (then nothing past the product code is decoded).
+    int Decode(int nSlot);
+
+    std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
+    std::uint8_t m_bChanged = 0;
+    std::uint8_t m_bDeleted = 0;
+    std::int32_t m_nSlot = 0;
+    cardlayout::Frame m_frame{};
+    cardlayout::Block m_block{};
+    std::string m_strProductCode;
+    std::string m_strSaveId;
+    std::string m_strTitle;
+    std::unique_ptr<CBitmap> m_pIcon1;
+    std::unique_ptr<CBitmap> m_pIcon2;
+    std::unique_ptr<CBitmap> m_pIcon3;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The raw layout of one PlayStation memory card image. Every offset here is relative to the
+// first byte of the image, that is, to the end of whatever container header precedes it.
+namespace cardlayout {
+
+// Units.
+inline constexpr std::size_t kFrameSize = 0x80;
+inline constexpr std::size_t kFramesPerBlock = 64;
+inline constexpr std::size_t kBlockSize = kFrameSize * kFramesPerBlock;
+inline constexpr std::size_t kBlocksPerCard = 16;
+inline constexpr std::size_t kImageSize = kBlockSize * kBlocksPerCard;
+
+// Block 0 is the directory; blocks 1..15 hold saves. Position p (0..14) is described by
+// directory frame p + 1 and owns block p + 1.
+inline constexpr int kSlotCount = static_cast<int>(kBlocksPerCard) - 1;
+
+inline constexpr std::size_t DirFrameOffset(int position) {
+    return kFrameSize * static_cast<std::size_t>(position + 1);
+}
+inline constexpr std::size_t BlockOffset(int position) {
+    return kBlockSize * static_cast<std::size_t>(position + 1);
+}
+
+// Frames 16..63 of block 0: neither read nor written when a card file is updated in place.
+inline constexpr std::size_t kDirectoryTailOffset = DirFrameOffset(kSlotCount);
+inline constexpr std::size_t kDirectoryTailSize = kBlockSize - kDirectoryTailOffset;
+
+// Directory frame fields.
+inline constexpr std::size_t kStateOffset = 0x00;
+inline constexpr std::size_t kNextBlockOffset = 0x08;
+inline constexpr std::size_t kProductCodeOffset = 0x0C;
+inline constexpr std::size_t kProductCodeLength = 10;
+inline constexpr std::size_t kSaveIdOffset = kProductCodeOffset + kProductCodeLength;
+inline constexpr std::size_t kSaveIdLength = 8;
+inline constexpr std::size_t kChecksumOffset = kFrameSize - 1;
+
+inline constexpr std::uint8_t kStateInUse = 0x51;
+inline constexpr std::uint8_t kStateFree = 0xA0;
+
+// First block of a save.
+inline constexpr std::size_t kTitleAreaOffset = 0x00;
+inline constexpr std::size_t kTitleCodeCount =
+    40; // two-byte Shift-JIS codes, the first two dropped
+inline constexpr std::size_t kTitleAreaLength = kTitleCodeCount * 2;
+inline constexpr std::size_t kClutOffset = 0x60;
+inline constexpr std::size_t kClutEntries = 16;
+inline constexpr std::size_t kClutSize = kClutEntries * 2;
+inline constexpr std::size_t kIconFrameCount = 3;
+inline constexpr std::size_t kIconFrameSize = kFrameSize;
+inline constexpr std::size_t kIconSide = 16;
+inline constexpr std::size_t IconFrameOffset(std::size_t n) {
+    return kFrameSize * (n + 1);
+}
+inline constexpr std::size_t kSaveDataOffset = IconFrameOffset(kIconFrameCount);
+
+static_assert(kBlockSize == 8192);
+static_assert(kImageSize == 131072);
+static_assert(DirFrameOffset(0) == 0x80 && DirFrameOffset(kSlotCount - 1) == 0x780);
+static_assert(BlockOffset(kSlotCount - 1) + kBlockSize == kImageSize);
+static_assert(kDirectoryTailOffset == 0x800 && kDirectoryTailSize == 6144);
+static_assert(kSaveIdOffset == 0x16 && kSaveIdOffset + kSaveIdLength == 0x1E);
+static_assert(kTitleAreaLength == 0x50 && kTitleAreaLength <= kClutOffset);
+static_assert(kClutOffset + kClutSize == IconFrameOffset(0));
+static_assert(IconFrameOffset(2) == 0x180 && kSaveDataOffset == 0x200);
+static_assert(kIconSide * kIconSide / 2 == kIconFrameSize, "two 4-bit pixels per byte");
+
+using Frame = std::array<std::uint8_t, kFrameSize>;
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+// Frame 0 as written into a new card file: "MC", zeros, and its XOR check byte.
+inline constexpr Frame MakeHeaderFrame() {
+    Frame f{};
+    f[0] = 0x4D;
+    f[1] = 0x43;
+    f[kChecksumOffset] = 0x0E;
+    return f;
+}
+
+// The frame written into every position that holds no save.
+inline constexpr Frame MakeFreeFrame() {
+    Frame f{};
+    f[kStateOffset] = kStateFree;
+    f[kChecksumOffset] = 0xA0;
+    return f;
+}
+
+inline constexpr Frame kHeaderFrame = MakeHeaderFrame();
+inline constexpr Frame kFreeFrame = MakeFreeFrame();
+
+// Both constant frames carry a correct check byte: the XOR of bytes 0x00..0x7E.
+inline constexpr std::uint8_t FrameXor(const Frame& f) {
+    std::uint8_t x = 0;
+    for (std::size_t i = 0; i < kChecksumOffset; ++i) {
+        x = static_cast<std::uint8_t>(x ^ f[i]);
+    }
+    return x;
+}
+static_assert(FrameXor(kHeaderFrame) == kHeaderFrame[kChecksumOffset]);
+static_assert(FrameXor(kFreeFrame) == kFreeFrame[kChecksumOffset]);
+
+} // namespace cardlayout

@@ -1,0 +1,45 @@
+#include "cardfile/CMemCard.h"
+
+#include <algorithm>
+
+CMemCard::CMemCard() {
+    m_records.reserve(10);
+}
+
+CMemCard::~CMemCard() = default;
+
+void CMemCard::SelectRecord(int nIndex) {
+    if (nIndex >= 0 && nIndex < m_nCount && static_cast<std::size_t>(nIndex) < m_records.size()) {
+        m_pCurRecord = m_records[static_cast<std::size_t>(nIndex)].get();
+    }
+}
+
+void CMemCard::DeleteRecord(int nIndex) {
+    if (nIndex < 0) {
+        return;
+    }
+    int n = 0;
+    for (auto& rec : m_records) {
+        if (rec->m_bDeleted == 1) {
+            continue;
+        }
+        if (n == nIndex) {
+            rec->m_bDeleted = 1;
+            rec->m_bChanged = 1;
+            return;
+        }
+        ++n;
+    }
+}
+
+void CMemCard::DeleteAllRecords() {
+    for (auto& rec : m_records) {
+        rec->m_bChanged = 1;
+        rec->m_bDeleted = 1;
+    }
+}
+
+int CMemCard::CountLiveRecords() const {
+    return static_cast<int>(std::count_if(m_records.begin(), m_records.end(),
+                                          [](const auto& rec) { return rec->m_bDeleted != 1; }));
+}

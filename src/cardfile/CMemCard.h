@@ -1,0 +1,41 @@
+#pragma once
+
+#include "card/CMemRecord.h"
+#include "cardfile/CardFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One card file loaded into a slot. The card owns its records; a record is never removed
+// while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
+// and the writers all pass over marked records.
+class CMemCard {
+public:
+    CMemCard();
+    CMemCard(const CMemCard&) = delete;
+    CMemCard& operator=(const CMemCard&) = delete;
+    virtual ~CMemCard();
+
+    // Makes the record at list position nIndex (deleted records count) the current one, when
+    // 0 <= nIndex < m_nCount.
+    void SelectRecord(int nIndex);
+
+    // Marks the save with visible number nIndex (counting only records not marked deleted)
+    // deleted and changed. Out-of-range numbers change nothing.
+    void DeleteRecord(int nIndex);
+
+    // Marks every record deleted and changed.
+    void DeleteAllRecords();
+
+    // Number of records not marked deleted: the entries of the card's save list.
+    int CountLiveRecords() const;
+
+    CardFormat m_nFormat = kFormatMCD;
+    std::uint8_t m_bModified = 0;
+    int m_nCount = 0; // records kept by the load; Copy, Move and Delete leave it alone
+    std::string m_strFileName;
+    CMemRecord* m_pCurRecord = nullptr; // points into m_records
+    std::vector<std::unique_ptr<CMemRecord>> m_records;
+};

@@ -1,0 +1,83 @@
+#include "cardfile/CardFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CardFormat, TableHoldsEachFormatsLiterals) {
+    struct Row {
+        const char *label, *writerExt, *newExt, *convertExt, *filter, *newFilter;
+        std::size_t header;
+    };
+    const Row rows[kFormatCount] = {
+        {"MCD", "MCD", ".MCD", ".MCD", "Bleem Memory File (*.MCD) |*.MCD|",
+         "Bleem Memory File (*.MCD) |*.MCD|", 0},
+        {"MEM", "mem", ".MEM", ".mem", "Virtual Game Station Memory (*.mem) |*.mem|",
+         "Virtual Game Station Memory (*.MEM) |*.MEM|", 64},
+        {"MLB", "MLB", ".MLB", ".MLB", "Memory Library File (*.MLB) |*.MLB|",
+         "Memory Library File (*.MLB) |*.MLB|", 0},
+        {"MC", "MC", ".MC", ".MC", "Memory Card Image File (*.mc) | *.mc|",
+         "Memory Card Image File (*.MC) | *.MC|", 0},
+        {"GME", "GME", ".GME", ".GME", "DexDrive Mem Image File (*.gme) | *.gme|",
+         "DexDrive Mem Image File (*.GME) | *.GME|", 3904},
+        {"DDF", "DDF", ".DDF", ".DDF", "DataDeck Mem Image File (*.ddf) | *.ddf|",
+         "DataDeck Mem Image File (*.DDF) | *.DDF|", 0},
+    };
+    for (int code = 0; code < kFormatCount; ++code) {
+        const auto& info = GetCardFormatInfo(code);
+        const Row& r = rows[code];
+        EXPECT_EQ(info.code, code);
+        EXPECT_STREQ(info.label, r.label);
+        EXPECT_STREQ(info.writerExtension, r.writerExt);
+        EXPECT_STREQ(info.newExtension, r.newExt);
+        EXPECT_STREQ(info.convertExtension, r.convertExt);
+        EXPECT_STREQ(info.filter, r.filter);
+        EXPECT_STREQ(info.newFilter, r.newFilter);
+        EXPECT_EQ(info.headerSize, r.header);
+    }
+    EXPECT_STREQ(kAllFilesFilter, "All Files (*.*) |*.*|");
+    EXPECT_STREQ(kAllSupportFilter, "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|");
+    EXPECT_FALSE(IsCardFormat(-1));
+    EXPECT_FALSE(IsCardFormat(6));
+}
+
+TEST(CardFormat, ExtensionsMatchExactlyInEitherCaseOnly) {
+    const std::pair<const char*, CardFormat> cases[] = {
+        {"mcd", 0}, {"MCD", 0}, {"mem", 1}, {"MEM", 1}, {"mlb", 2}, {"MLB", 2},
+        {"mc", 3},  {"MC", 3},  {"gme", 4}, {"GME", 4}, {"ddf", 5}, {"DDF", 5},
+        {"Mem", 0}, {"Gme", 0}, {"gMe", 0}, {"", 0},    {"mcr", 0}, {"m", 0},
+    };
+    for (const auto& [ext, code] : cases) {
+        EXPECT_EQ(CardFormatFromExtension(ext), code) << ext;
+    }
+}
+
+TEST(CardFormat, FileExtensionIsTakenFromTheFileNameOnly) {
+    EXPECT_EQ(FileExtension("/cards/x.MEM"), "MEM");
+    EXPECT_EQ(FileExtension("/cards/a.b.gme"), "gme");
+    EXPECT_EQ(FileExtension("/cards.old/card"), "");
+    EXPECT_EQ(FileExtension("card."), "");
+    EXPECT_EQ(FileExtension("card"), "");
+}
+
+TEST(CardFormat, PathsWithADotAnywhereGetNoExtension) {
+    EXPECT_TRUE(PathHasNoDot("/home/me/cards/newcard"));
+    EXPECT_FALSE(PathHasNoDot("/home/me/cards.d/newcard"));
+    EXPECT_FALSE(PathHasNoDot("newcard.mcd"));
+}
+
+TEST(CardFormat, NamesRoundTrip) {
+    for (int code = 0; code < kFormatCount; ++code) {
+        CardFormat parsed = -1;
+        ASSERT_TRUE(ParseFormatName(FormatName(code), parsed));
+        EXPECT_EQ(parsed, code);
+    }
+    CardFormat parsed = -1;
+    EXPECT_TRUE(ParseFormatName("GME", parsed));
+    EXPECT_EQ(parsed, kFormatGME);
+    EXPECT_FALSE(ParseFormatName("mcr", parsed));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "CardBuilder.h"
+
+#include "card/ByteAccess.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+
+namespace testsupport {
+
+using namespace cardlayout;
+
+Bytes EncodeTitle(std::string_view text) {
+    Bytes out = {'S', 'C', 0x11, 0x01};
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isupper(c)) {
+            out.insert(out.end(), {0x82, static_cast<std::uint8_t>(c - 'A' + 0x60)});
+        } else if (std::islower(c)) {
+            out.insert(out.end(), {0x82, static_cast<std::uint8_t>(c - 'a' + 0x81)});
+        } else if (std::isdigit(c)) {
+            out.insert(out.end(), {0x82, static_cast<std::uint8_t>(c - '0' + 0x4F)});
+        } else if (c == ' ') {
+            out.insert(out.end(), {0x81, 0x40});
+        } else {
+            out.insert(out.end(), {0x20, c});
+        }
+    }
+    out.insert(out.end(), {0x00, 0x00});
+    assert(out.size() <= kTitleAreaLength);
+    return out;
+}
+
+Frame MakeFrame(const SaveSpec& s) {
+    Frame f{};
+    f[kStateOffset] = s.state;
+    std::copy_n(s.productCode.begin(), std::min(s.productCode.size(), kProductCodeLength),
+                f.begin() + kProductCodeOffset);
+    std::copy_n(s.saveId.begin(), std::min(s.saveId.size(), kSaveIdLength),
+                f.begin() + kSaveIdOffset);
+    return f;
+}
+
+Block MakeBlock(const SaveSpec& s) {
+    Block b{};
+    const Bytes title = EncodeTitle(s.title);
+    std::copy(title.begin(), title.end(), b.begin() + kTitleAreaOffset);
+    for (std::size_t n = 0; n < kClutEntries; ++n) {
+        WriteU16le(b, kClutOffset + 2 * n, s.clut[n]);
+    }
+    std::fill(b.begin() + IconFrameOffset(0), b.begin() + kSaveDataOffset, s.iconByte);
+    std::fill(b.begin() + kSaveDataOffset, b.end(), s.dataByte);
+    return b;
+}
+
+CardBuilder::CardBuilder() : m_image(kImageSize, 0) {
+    std::copy(kHeaderFrame.begin(), kHeaderFrame.end(), m_image.begin());
+    for (int p = 0; p < kSlotCount; ++p) {
+        Frame(p, kFreeFrame);
+    }
+}
+
+CardBuilder& CardBuilder::Save(int position, const SaveSpec& s) {
+    return Frame(position, MakeFrame(s)).Block(position, MakeBlock(s));
+}
+
+CardBuilder& CardBuilder::Frame(int position, const cardlayout::Frame& f) {
+    std::copy(f.begin(), f.end(), m_image.begin() + static_cast<long>(DirFrameOffset(position)));
+    return *this;
+}
+
+CardBuilder& CardBuilder::Block(int position, const cardlayout::Block& b) {
+    std::copy(b.begin(), b.end(), m_image.begin() + static_cast<long>(BlockOffset(position)));
+    return *this;
+}
+
+CardBuilder& CardBuilder::Poke(std::size_t imageOffset, std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), m_image.begin() + static_cast<long>(imageOffset));
+    return *this;
+}
+
+Bytes CardBuilder::File(CardFormat format, std::uint8_t headerByte) const {
+    Bytes out(GetCardFormatInfo(format).headerSize, headerByte);
+    out.insert(out.end(), m_image.begin(), m_image.end());
+    return out;
+}
+
+Bytes MlbEntry(const cardlayout::Frame& f, const cardlayout::Block& b) {
+    Bytes out(kMlbEntrySize, 0);
+    std::copy(f.begin(), f.end(), out.begin());
+    std::copy(b.begin(), b.end(), out.begin() + 256);
+    return out;
+}
+
+Bytes MlbFile(const std::vector<SaveSpec>& saves) {
+    Bytes out;
+    for (const auto& s : saves) {
+        const Bytes e = MlbEntry(MakeFrame(s), MakeBlock(s));
+        out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+}
+
+} // namespace testsupport
