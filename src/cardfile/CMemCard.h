@@ -5,8 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// A card image has 15 positions; a card with more saves than that cannot be written into one.
+class CCardCapacityError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One card file loaded into a slot. The card owns its records; a record is never removed
 // while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
@@ -17,6 +24,16 @@ public:
     CMemCard(const CMemCard&) = delete;
     CMemCard& operator=(const CMemCard&) = delete;
     virtual ~CMemCard();
+
+    // Reads the file named by m_strFileName in the container m_nFormat names. File errors
+    // are thrown as CFileException.
+    void LoadFile();
+
+    // Writes the card to strPath in container nFormat: an existing file is updated in place,
+    // a new one is created complete. The target is replaced only once the new contents are
+    // complete on disk, so a failed write leaves it as it was. Throws CFileException, or
+    // CCardCapacityError when an image container is asked to hold more than 15 saves.
+    void SaveFile(std::string strPath, CardFormat nFormat);
 
     // Makes the record at list position nIndex (deleted records count) the current one, when
     // 0 <= nIndex < m_nCount.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// A file operation that failed: which file, what was being done, and the system's reason.
+class CFileException : public std::exception {
+public:
+    CFileException(std::string path, std::string operation, int osError);
+    CFileException(std::string path, std::string operation, std::string reason);
+
+    const std::string& Path() const { return m_strPath; }
+    const std::string& Operation() const { return m_strOperation; }
+    const std::string& Reason() const { return m_strReason; }
+    int OsError() const { return m_nOsError; }
+
+    // "Cannot <operation> <path>: <reason>"
+    const char* what() const noexcept override { return m_strMessage.c_str(); }
+
+private:
+    std::string m_strPath;
+    std::string m_strOperation;
+    std::string m_strReason;
+    int m_nOsError = 0;
+    std::string m_strMessage;
+};

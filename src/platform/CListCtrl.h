@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/CImageList.h"
+#include "platform/IControlPeers.h"
+
+#include <cassert>
+#include <string>
+
+// The program's handle on a list view of a dialog. It is bound to the host's control when the
+// dialog's data exchange runs; before that, using it is a programming error.
+class CListCtrl {
+public:
+    void Attach(IListViewPeer* pPeer) { m_pPeer = pPeer; }
+    IListViewPeer* GetPeer() const { return m_pPeer; }
+
+    int GetItemCount() const { return Peer().GetItemCount(); }
+    int GetNextItem(int nItem, UINT nFlags) const { return Peer().GetNextItem(nItem, nFlags); }
+    int InsertItem(int nIndex, const std::string& text, int nImage) {
+        return Peer().InsertItem(nIndex, text, nImage);
+    }
+    bool DeleteItem(int nIndex) { return Peer().DeleteItem(nIndex); }
+    bool DeleteAllItems() { return Peer().DeleteAllItems(); }
+    std::string GetItemText(int nIndex) const { return Peer().GetItemText(nIndex); }
+    void SetImageList(CImageList* pImageList, int nType) {
+        Peer().SetImageList(pImageList ? pImageList->GetSafeHandle() : nullptr, nType);
+    }
+    void ShowWindow(int nCmdShow) { Peer().ShowWindow(nCmdShow); }
+    void MoveWindow(const CRect& rect) { Peer().MoveWindow(rect); }
+    CRect GetWindowRect() const { return Peer().GetWindowRect(); }
+
+private:
+    IListViewPeer& Peer() const {
+        assert(m_pPeer != nullptr);
+        return *m_pPeer;
+    }
+    IListViewPeer* m_pPeer = nullptr;
+};
+
+class CButton {
+public:
+    void Attach(IButtonPeer* pPeer) { m_pPeer = pPeer; }
+    IButtonPeer* GetPeer() const { return m_pPeer; }
+
+    void SetCheck(int nCheck) { Peer().SetCheck(nCheck); }
+    int GetCheck() const { return Peer().GetCheck(); }
+
+private:
+    IButtonPeer& Peer() const {
+        assert(m_pPeer != nullptr);
+        return *m_pPeer;
+    }
+    IButtonPeer* m_pPeer = nullptr;
+};

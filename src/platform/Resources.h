@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Dialog templates and menus as plain data. Texts are UTF-8; rectangles are in dialog units.
+
+enum class ControlKind { ListView, GroupBox, PushButton, DefPushButton, RadioButton, Edit, Static };
+
+struct ControlTemplate {
+    int id; // -1 for a static text without an id
+    ControlKind kind;
+    std::string text;
+    int x, y, cx, cy;      // dialog units
+    std::uint32_t style;   // WS_*, BS_*, ES_*, LVS_*, SS_* bits
+    std::uint32_t exStyle; // WS_EX_* bits
+};
+
+struct DialogTemplate {
+    int id;
+    std::string caption;
+    int cx, cy; // dialog units
+    std::string fontName;
+    int fontPointSize;
+    std::uint32_t style;
+    std::vector<ControlTemplate> controls; // template order, which is also the tab order
+};
+
+struct MenuItemTemplate {
+    int id;
+    std::string text;
+};
+
+struct PopupMenuTemplate {
+    std::string text;
+    std::vector<MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    int id;
+    std::vector<PopupMenuTemplate> popups;
+};
