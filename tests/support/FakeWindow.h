@@ -8,8 +8,7 @@ namespace testsupport {
 
 // The window part of a fake control: visibility, place and text, as the handlers left them.
 // Interface is IWindowPeer or one of the control peers derived from it.
-template <class Interface>
-class FakeWindowBase : public Interface {
+template <class Interface> class FakeWindowBase : public Interface {
 public:
     void ShowWindow(int nCmdShow) override { m_bVisible = nCmdShow != SW_HIDE; }
     bool IsWindowVisible() const override { return m_bVisible; }

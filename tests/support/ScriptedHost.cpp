@@ -237,8 +237,7 @@ IWindowPeer* ScriptedHost::GetDlgItem(int nId) {
     return nullptr;
 }
 
-template <class T>
-T* ScriptedHost::NextStep(const std::string& prompt) {
+template <class T> T* ScriptedHost::NextStep(const std::string& prompt) {
     if (m_script.empty()) {
         ADD_FAILURE() << "unexpected " << prompt << ": the script expects nothing more";
         return nullptr;
@@ -277,8 +276,8 @@ int ScriptedHost::MessageBox(const std::string& text, const std::string& caption
     auto* pStep = NextStep<MessageBoxStep>("box " + Quote(text) + ", caption " + Quote(caption));
     if (pStep == nullptr || pStep->m_bAfx) {
         if (pStep != nullptr) {
-            ADD_FAILURE() << "the window's box " << Quote(text)
-                          << " came where the script expects " << pStep->Describe();
+            ADD_FAILURE() << "the window's box " << Quote(text) << " came where the script expects "
+                          << pStep->Describe();
         }
         switch (nType & MB_TYPEMASK) {
         case MB_OK:
@@ -342,8 +341,7 @@ std::unique_ptr<IDrawContext> ScriptedHost::GetClientDC() {
     return std::make_unique<DrawContext>(*this);
 }
 
-int ScriptedHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nFlags*/,
-                                 CPoint pt) {
+int ScriptedHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nFlags*/, CPoint pt) {
     Log("popup menu " + std::to_string(menu.id));
     auto* pStep = NextStep<PopupMenuStep>("popup menu " + std::to_string(menu.id));
     if (pStep == nullptr) {

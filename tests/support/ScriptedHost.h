@@ -220,8 +220,7 @@ private:
     class SettingsStore;
     class DrawContext;
 
-    template <class T>
-    T* NextStep(const std::string& prompt);
+    template <class T> T* NextStep(const std::string& prompt);
     void Log(std::string line) { m_events.push_back(std::move(line)); }
 
     std::deque<std::unique_ptr<Step>> m_script;
