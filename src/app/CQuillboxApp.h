@@ -9,10 +9,9 @@ public:
     explicit CQuillboxApp(IAppHost& host) : m_host(host) {}
     CQuillboxApp(const CQuillboxApp&) = delete;
     CQuillboxApp& operator=(const CQuillboxApp&) = delete;
-    virtual ~CQuillboxApp() = default;
 
     // Always false: there is no message loop of the application's own to start afterwards.
-    virtual bool InitInstance();
+    bool InitInstance();
 
 private:
     IAppHost& m_host;
