@@ -398,6 +398,12 @@ TEST_F(RunCliTest, NewReplacesAnExistingFileOnlyWithForce) {
     ASSERT_EQ(forced.code, kExitDone) << forced.err;
     // Created afresh rather than written into: nothing of the old file is left.
     EXPECT_EQ(ReadBytes(path), CardBuilder().File(kFormatMCD));
+
+    // A folder is not a card file to replace, not even an empty one.
+    const std::string folder = Path("folder.mcd");
+    fs::create_directory(folder);
+    EXPECT_EQ(Cli({"new", "--force", folder}).code, kExitFileError);
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 // Real cards: every one lists as well-formed JSON matching what the loader read, and converts

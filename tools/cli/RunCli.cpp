@@ -203,6 +203,10 @@ int RunNew(const Arguments& a, std::ostream& out) {
         // Written into, an existing file would keep its bytes outside the saves; deleted
         // first, it is created complete as an empty card.
         std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            // remove() would take an empty folder with it.
+            throw CFileException(path, "replace", EISDIR);
+        }
         if (!std::filesystem::remove(path, ec) || ec) {
             throw CFileException(path, "delete", ec ? ec.value() : ENOENT);
         }
