@@ -234,8 +234,11 @@ TEST_F(RunCliTest, FileErrorsExitThreeNamingTheFile) {
 }
 
 TEST_F(RunCliTest, ConvertWritesEveryOtherFormatAndItLoadsBack) {
-    CardBuilder source = TwoSaves();
-    source.Save(9, SaveSpec{.productCode = "SLPS-99999", .saveId = "LAST", .dataByte = 0x33});
+    // Saves in use only: a Memory Library file keeps no entry in another state.
+    CardBuilder source;
+    source.Save(2, SaveSpec{.productCode = "SLUS-01234", .title = "One", .dataByte = 0x11})
+        .Save(5, SaveSpec{.productCode = "BESLES-123", .title = "Two", .iconByte = 0x21})
+        .Save(9, SaveSpec{.productCode = "SLPS-99999", .saveId = "LAST", .dataByte = 0x33});
     for (const CardFormat from : kImageFormats) {
         const std::string src = Write("src." + FormatName(from), source.File(from));
         const auto want = Load(src, from);
@@ -276,7 +279,8 @@ TEST_F(RunCliTest, ConvertNamesTheTargetFormatAndAddsItsExtension) {
         // Read as a bare image, the GME file has no save where the card has its two.
         {"c", {"--to=GME", "--from=mcd"}, "c.GME", kFormatGME, 0},
         {"d", {}, "d.MCD", kFormatMCD, 2},
-        {"e", {"--to", "mlb"}, "e.MLB", kFormatMLB, 2},
+        // The second save is in state 0xA1, which a Memory Library file does not keep.
+        {"e", {"--to", "mlb"}, "e.MLB", kFormatMLB, 1},
         {"f.Mem", {}, "f.Mem", kFormatMCD, 2},
         {"g.mc", {"--to", "ddf"}, "g.mc", kFormatDDF, 2},
     };

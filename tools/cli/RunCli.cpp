@@ -3,15 +3,13 @@
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
 #include "cli/SaveListing.h"
+#include "platform/CFile.h"
 #include "platform/CFileException.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -134,15 +132,6 @@ std::string WithExtension(const std::string& path, const char* dottedExtension) 
     return PathHasNoDot(path) ? path + dottedExtension : path;
 }
 
-bool PathExists(const std::string& path) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    if (ec) {
-        throw CFileException(path, "look up", ec.value());
-    }
-    return exists;
-}
-
 void LoadCard(CMemCard& card, const std::string& path, CardFormat format) {
     card.m_strFileName = path;
     card.m_nFormat = format;
@@ -179,7 +168,7 @@ int RunConvert(const Arguments& a, std::ostream& out) {
     const std::string dst = WithExtension(a.operands[1], GetCardFormatInfo(to).convertExtension);
     // Writing into an existing file merges into it rather than replacing it, which is what
     // the window does once the user agreed to overwrite; a script has to ask for it.
-    if (!a.Has("--force") && PathExists(dst)) {
+    if (!a.Has("--force") && CFile::Exists(dst)) {
         throw Refusal(dst + " exists; use --force to write into it");
     }
 
@@ -196,20 +185,13 @@ int RunNew(const Arguments& a, std::ostream& out) {
     // The existence test comes after the extension is added, so that the file asked about is
     // the file that gets written.
     const std::string path = WithExtension(given, GetCardFormatInfo(format).newExtension);
-    if (PathExists(path)) {
+    if (CFile::Exists(path)) {
         if (!a.Has("--force")) {
             throw Refusal(path + " exists; use --force to replace it");
         }
         // Written into, an existing file would keep its bytes outside the saves; deleted
-        // first, it is created complete as an empty card.
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            // remove() would take an empty folder with it.
-            throw CFileException(path, "replace", EISDIR);
-        }
-        if (!std::filesystem::remove(path, ec) || ec) {
-            throw CFileException(path, "delete", ec ? ec.value() : ENOENT);
-        }
+        // first, it is created complete as an empty card. A folder is refused by the delete.
+        CFile::Remove(path);
     }
     CMemCard card;
     card.SaveFile(path, format);
