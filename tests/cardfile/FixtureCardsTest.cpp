@@ -1,5 +1,6 @@
 #include "cardfile/CMemCard.h"
 
+#include "CardFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,14 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
-    auto card = std::make_unique<CMemCard>();
-    card->m_strFileName = path;
-    card->m_nFormat = format;
-    card->LoadFile();
-    return card;
-}
+using testsupport::LiveSaves;
+using testsupport::LoadCard;
 
 CardFormat FormatOf(const fs::path& file) {
     return CardFormatFromExtension(FileExtension(file.string()));
@@ -37,17 +31,6 @@ std::vector<fs::path> ListFixtureCards() {
     }
     std::sort(cards.begin(), cards.end());
     return cards;
-}
-
-// The saves of a card as the writers see them: frame and block of each live record, in order.
-std::vector<std::pair<cardlayout::Frame, cardlayout::Block>> Saves(const CMemCard& card) {
-    std::vector<std::pair<cardlayout::Frame, cardlayout::Block>> out;
-    for (const auto& r : card.m_records) {
-        if (r->m_bDeleted != 1) {
-            out.emplace_back(r->m_frame, r->m_block);
-        }
-    }
-    return out;
 }
 
 class FixtureCards : public ::testing::Test {
@@ -84,7 +67,7 @@ TEST_F(FixtureCards, EveryCardLoadsWithTheSavesItsDirectoryNames) {
     };
     for (const auto& file : ListFixtureCards()) {
         SCOPED_TRACE(file.filename().string());
-        auto card = Load(file.string(), FormatOf(file));
+        auto card = LoadCard(file.string(), FormatOf(file));
         const auto it = expected.find(file.filename().string());
         if (it == expected.end()) {
             continue; // a card added later: loading it without an error is all we know
@@ -107,21 +90,21 @@ TEST_F(FixtureCards, EveryCardSurvivesSavingToACopyAndToItself) {
     for (const auto& file : ListFixtureCards()) {
         SCOPED_TRACE(file.filename().string());
         const CardFormat format = FormatOf(file);
-        auto card = Load(file.string(), format);
-        const auto saves = Saves(*card);
+        auto card = LoadCard(file.string(), format);
+        const auto saves = LiveSaves(*card);
 
         testsupport::TempDir dir;
         const std::string copy = dir.File("copy." + FormatName(format));
         card->SaveFile(copy, format);
-        EXPECT_EQ(Saves(*Load(copy, format)), saves);
+        EXPECT_EQ(LiveSaves(*LoadCard(copy, format)), saves);
 
         // Unchanged and back into a copy of its own file: an update in place.
         const std::string own = dir.File(file.filename().string());
         fs::copy_file(file, own);
         fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
-        auto ownCard = Load(own, format);
+        auto ownCard = LoadCard(own, format);
         ownCard->SaveFile(own, format);
-        EXPECT_EQ(Saves(*Load(own, format)), saves);
+        EXPECT_EQ(LiveSaves(*LoadCard(own, format)), saves);
     }
 }
 
