@@ -1,0 +1,471 @@
+#include "cli/RunCli.h"
+
+#include "CardBuilder.h"
+#include "JsonValue.h"
+#include "TempDir.h"
+#include "cardfile/CMemCard.h"
+#include "cardfile/CardFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CardBuilder;
+using testsupport::ReadBytes;
+using testsupport::SaveSpec;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+constexpr const char kSameFormat[] = "类型相同!不必转换";
+constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
+constexpr CardFormat kImageFormats[] = {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF};
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Cli(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) {
+        s += piece;
+    }
+    return s;
+}
+
+// Two saves that differ in every field the tools show.
+CardBuilder TwoSaves() {
+    SaveSpec a{.productCode = "SLUS-01234", .saveId = "GAME0001", .title = "Q\"\xe9\x01"};
+    a.clut[0] = 0x001F; // red
+    a.clut[1] = 0x7C00; // blue
+    a.iconByte = 0x10;  // each byte: a red pixel, then a blue one
+    a.dataByte = 0x11;
+    const SaveSpec b{.productCode = "BESLES-123",
+                     .saveId = "Z\\",
+                     .title = "B",
+                     .state = 0xA1,
+                     .dataByte = 0x22};
+    CardBuilder card;
+    card.Save(2, a).Save(5, b);
+    return card;
+}
+
+std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
+    auto card = std::make_unique<CMemCard>();
+    card->m_strFileName = path;
+    card->m_nFormat = format;
+    card->LoadFile();
+    return card;
+}
+
+// The saves of two cards hold the same bytes, in the same order.
+void ExpectSameSaves(const CMemCard& got, const CMemCard& want) {
+    ASSERT_EQ(got.m_records.size(), want.m_records.size());
+    for (std::size_t i = 0; i < got.m_records.size(); ++i) {
+        EXPECT_EQ(got.m_records[i]->m_frame, want.m_records[i]->m_frame) << "save " << i;
+        EXPECT_EQ(got.m_records[i]->m_block, want.m_records[i]->m_block) << "save " << i;
+    }
+}
+
+std::size_t ImageFileSize(CardFormat f) {
+    return GetCardFormatInfo(f).headerSize + cardlayout::kImageSize;
+}
+
+class RunCliTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = m_dir.File(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+    std::string Path(const std::string& name) const { return m_dir.File(name); }
+
+    // Names without any "." get an extension only when the folder has none either.
+    bool FolderHasNoDot() const { return PathHasNoDot(m_dir.Path().string()); }
+
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", "a.mcd"},
+        {"list"},
+        {"list", "a.mcd", "b.mcd"},
+        {"list", ""},
+        {"list", "--format"},
+        {"list", "--format", "vmp", "a.mcd"},
+        {"list", "--bogus", "a.mcd"},
+        {"list", "--json=yes", "a.mcd"},
+        {"list", "--force", "a.mcd"},
+        {"convert", "a.mcd"},
+        {"convert", "--to", "mcdx", "a.mcd", "b.gme"},
+        {"new"},
+        {"new", "--from", "mcd", "a.mcd"},
+        {"--version", "x"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Cli(args);
+        const std::string shown = args.empty() ? "(none)" : args[0] + " ...";
+        EXPECT_EQ(r.code, kExitUsage) << shown;
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+}
+
+TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"list", "--help"}, {"convert", "a", "--help"}}) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitDone);
+        EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const Result v = Cli({"--version"});
+    EXPECT_EQ(v.code, kExitDone);
+    EXPECT_EQ(v.out, std::string("quillbox-card ") + QUILLBOX_VERSION + "\n");
+}
+
+TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
+    const std::string path = Write("card.mem", TwoSaves().File(kFormatMEM));
+    const Result r = Cli({"list", path});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    EXPECT_EQ(r.out, " 0   2  SLUS-01234  GAME0001  Q\"\\xe9\\x01\n"
+                     " 1   5  BESLES-123  Z\\x5c     B\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
+    const std::string path = Write("card.mem", TwoSaves().File(kFormatMEM));
+    const Result r = Cli({"list", "--json", path});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    const std::string redBlue = Repeat("fe0000"
+                                       "0000fe",
+                                       128);
+    const std::string black = Repeat("000000", 256);
+    EXPECT_EQ(r.out, "{\"file\": \"" + path +
+                         "\", \"format\": \"mem\", \"saves\": ["
+                         "{\"index\": 0, \"slot\": 2, \"state\": 81, \"product_code\": "
+                         "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
+                         "\"title\": \"Q\\\"\xc3\xa9\\u0001\", \"icons\": [\"" +
+                         redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
+                         "\"]}, "
+                         "{\"index\": 1, \"slot\": 5, \"state\": 161, \"product_code\": "
+                         "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
+                         "\"icons\": [\"" +
+                         black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
+    EXPECT_NO_THROW(JsonValue::Parse(r.out));
+}
+
+TEST_F(RunCliTest, ListReadsTheFormatOfTheOptionElseOfTheExtension) {
+    const Bytes mem = TwoSaves().File(kFormatMEM);
+    struct Case {
+        std::string name;
+        std::vector<std::string> options;
+        std::size_t saves;
+        const char* format;
+    };
+    const std::vector<Case> cases = {
+        {"a.mem", {}, 2, "mem"},
+        {"b.MEM", {}, 2, "mem"},
+        {"c.Mem", {}, 0, "mcd"}, // mixed case names no format: read as a bare image
+        {"d.Mem", {"--format=MEM"}, 2, "mem"},
+        {"e.mem", {"--format", "mcd"}, 0, "mcd"},
+        {"f.mlb", {}, 0, "mlb"}, // no entry of it starts with a save frame
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(c.name, mem);
+        std::vector<std::string> args = {"list", "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path);
+        const Result r = Cli(args);
+        ASSERT_EQ(r.code, kExitDone) << c.name << r.err;
+        const JsonValue doc = JsonValue::Parse(r.out);
+        EXPECT_EQ(doc["format"].Latin1(), c.format) << c.name;
+        EXPECT_EQ(doc["saves"].array.size(), c.saves) << c.name;
+    }
+}
+
+TEST_F(RunCliTest, ListOfAnEmptyCardPrintsNoSaves) {
+    const std::string path = Write("empty.mcd", CardBuilder().File(kFormatMCD));
+    EXPECT_EQ(Cli({"list", path}).out, "");
+    const Result r = Cli({"list", "--json", path});
+    EXPECT_EQ(r.out, "{\"file\": \"" + path + "\", \"format\": \"mcd\", \"saves\": []}\n");
+}
+
+TEST_F(RunCliTest, FileErrorsExitThreeNamingTheFile) {
+    const std::string card = Write("card.gme", TwoSaves().File(kFormatGME));
+    const std::string missing = Path("missing.mcd");
+    const std::string noFolder = Path("no-such-folder/out.mcd");
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{"list", missing}, missing},
+        {{"list", "--json", missing}, missing},
+        {{"convert", missing, Path("out.gme")}, missing},
+        {{"convert", card, noFolder}, noFolder},
+        {{"new", noFolder}, noFolder},
+    };
+    for (const auto& c : cases) {
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.code, kExitFileError) << c.named;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Path("out.gme")));
+}
+
+TEST_F(RunCliTest, ConvertWritesEveryOtherFormatAndItLoadsBack) {
+    // Saves in use only: a Memory Library file keeps no entry in another state.
+    CardBuilder source;
+    source.Save(2, SaveSpec{.productCode = "SLUS-01234", .title = "One", .dataByte = 0x11})
+        .Save(5, SaveSpec{.productCode = "BESLES-123", .title = "Two", .iconByte = 0x21})
+        .Save(9, SaveSpec{.productCode = "SLPS-99999", .saveId = "LAST", .dataByte = 0x33});
+    for (const CardFormat from : kImageFormats) {
+        const std::string src = Write("src." + FormatName(from), source.File(from));
+        const auto want = Load(src, from);
+        for (CardFormat to = 0; to < kFormatCount; ++to) {
+            if (to == from) {
+                continue;
+            }
+            const std::string dst = Path(FormatName(from) + "-to." + FormatName(to));
+            const Result r = Cli({"convert", src, dst});
+            ASSERT_EQ(r.code, kExitDone) << dst << ": " << r.err;
+            EXPECT_EQ(r.out, dst + "\n");
+            const auto got = Load(dst, to);
+            ExpectSameSaves(*got, *want);
+            // Converted saves are packed from the first position.
+            EXPECT_EQ(got->m_records.back()->m_nSlot, 2) << dst;
+            EXPECT_EQ(fs::file_size(dst),
+                      to == kFormatMLB ? 3 * testsupport::kMlbEntrySize : ImageFileSize(to))
+                << dst;
+        }
+    }
+}
+
+TEST_F(RunCliTest, ConvertNamesTheTargetFormatAndAddsItsExtension) {
+    if (!FolderHasNoDot()) {
+        GTEST_SKIP() << "the temporary folder's path holds a \".\"";
+    }
+    const std::string src = Write("src.GME", TwoSaves().File(kFormatGME));
+    struct Case {
+        std::string dst;
+        std::vector<std::string> options;
+        std::string written;
+        CardFormat format;
+        std::size_t saves;
+    };
+    const std::vector<Case> cases = {
+        {"a.mem", {}, "a.mem", kFormatMEM, 2},
+        {"b", {"--to", "mem"}, "b.mem", kFormatMEM, 2},
+        // Read as a bare image, the GME file has no save where the card has its two.
+        {"c", {"--to=GME", "--from=mcd"}, "c.GME", kFormatGME, 0},
+        {"d", {}, "d.MCD", kFormatMCD, 2},
+        // The second save is in state 0xA1, which a Memory Library file does not keep.
+        {"e", {"--to", "mlb"}, "e.MLB", kFormatMLB, 1},
+        {"f.Mem", {}, "f.Mem", kFormatMCD, 2},
+        {"g.mc", {"--to", "ddf"}, "g.mc", kFormatDDF, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {src, Path(c.dst)});
+        const Result r = Cli(args);
+        ASSERT_EQ(r.code, kExitDone) << c.dst << ": " << r.err;
+        EXPECT_EQ(r.out, Path(c.written) + "\n");
+        EXPECT_EQ(Load(Path(c.written), c.format)->m_records.size(), c.saves) << c.written;
+    }
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"a.mem", "b.mem", "c.GME", "d.MCD", "e.MLB",
+                                                      "f.Mem", "g.mc", "src.GME"}));
+}
+
+TEST_F(RunCliTest, ConvertRefusesWhatTheWindowRefuses) {
+    Write("a.mcd", TwoSaves().File(kFormatMCD));
+    Write("a.mlb", testsupport::MlbFile({SaveSpec{}}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{Path("a.mcd"), Path("b.MCD")}, kSameFormat},
+        {{"--to", "mcd", Path("a.mcd"), Path("b.gme")}, kSameFormat},
+        {{"--from", "gme", "--to", "GME", Path("a.mcd"), Path("b.mcd")}, kSameFormat},
+        {{Path("a.mlb"), Path("b.mlb")}, kSameFormat}, // same format is told first
+        {{Path("a.mlb"), Path("b.mcd")}, kLibrarySource},
+        {{"--from", "mlb", Path("a.mcd"), Path("b.gme")}, kLibrarySource},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitRefused) << c.message;
+        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"a.mcd", "a.mlb"}));
+}
+
+TEST_F(RunCliTest, ConvertOntoAnExistingFileNeedsForceAndThenUpdatesItInPlace) {
+    const std::string src = Write("src.mem", TwoSaves().File(kFormatMEM));
+    // The target is a card whose directory tail carries a mark that only an in-place
+    // update keeps.
+    CardBuilder old;
+    old.Save(0, SaveSpec{.productCode = "OLD-00000"}).Poke(0x900, {0xAB});
+    const Bytes oldBytes = old.File(kFormatMCD);
+    const std::string dst = Write("dst.mcd", oldBytes);
+
+    const Result refused = Cli({"convert", src, dst});
+    EXPECT_EQ(refused.code, kExitRefused);
+    EXPECT_NE(refused.err.find(dst), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadBytes(dst), oldBytes);
+
+    const Result forced = Cli({"convert", "--force", src, dst});
+    ASSERT_EQ(forced.code, kExitDone) << forced.err;
+    const Bytes now = ReadBytes(dst);
+    ASSERT_EQ(now.size(), oldBytes.size());
+    EXPECT_EQ(now[0x900], 0xAB);
+    ExpectSameSaves(*Load(dst, kFormatMCD), *Load(src, kFormatMEM));
+}
+
+TEST_F(RunCliTest, ExistenceIsJudgedOnThePathWithItsExtension) {
+    if (!FolderHasNoDot()) {
+        GTEST_SKIP() << "the temporary folder's path holds a \".\"";
+    }
+    const std::string src = Write("src.gme", TwoSaves().File(kFormatGME));
+    const Bytes taken(100, 0x5A);
+    Write("out.MCD", taken);
+    Write("card.MEM", taken);
+
+    const Result convert = Cli({"convert", src, Path("out")});
+    EXPECT_EQ(convert.code, kExitRefused);
+    EXPECT_NE(convert.err.find(Path("out.MCD")), std::string::npos) << convert.err;
+    const Result create = Cli({"new", "--format", "mem", Path("card")});
+    EXPECT_EQ(create.code, kExitRefused);
+    EXPECT_NE(create.err.find(Path("card.MEM")), std::string::npos) << create.err;
+    EXPECT_EQ(ReadBytes(Path("out.MCD")), taken);
+    EXPECT_EQ(ReadBytes(Path("card.MEM")), taken);
+    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"card.MEM", "out.MCD", "src.gme"}));
+}
+
+TEST_F(RunCliTest, NewCreatesAnEmptyCardOfEveryFormat) {
+    for (CardFormat f = 0; f < kFormatCount; ++f) {
+        const std::string name = "by-ext." + FormatName(f);
+        std::vector<std::vector<std::string>> ways = {{"new", Path(name)}};
+        std::vector<std::string> written = {Path(name)};
+        if (FolderHasNoDot()) {
+            const std::string bare = "bare" + std::to_string(f);
+            ways.push_back({"new", "--format", FormatName(f), Path(bare)});
+            written.push_back(Path(bare) + GetCardFormatInfo(f).newExtension);
+        }
+        for (std::size_t w = 0; w < ways.size(); ++w) {
+            const Result r = Cli(ways[w]);
+            ASSERT_EQ(r.code, kExitDone) << written[w] << ": " << r.err;
+            EXPECT_EQ(r.out, written[w] + "\n");
+            EXPECT_EQ(fs::file_size(written[w]), f == kFormatMLB ? 0 : ImageFileSize(f));
+            EXPECT_TRUE(Load(written[w], f)->m_records.empty()) << written[w];
+        }
+    }
+    if (FolderHasNoDot()) {
+        // New's extension is upper case for every format.
+        EXPECT_TRUE(fs::exists(Path("bare1.MEM")));
+    }
+}
+
+TEST_F(RunCliTest, NewReplacesAnExistingFileOnlyWithForce) {
+    const Bytes old(200000, 0xAB);
+    const std::string path = Write("old.mcd", old);
+
+    const Result refused = Cli({"new", path});
+    EXPECT_EQ(refused.code, kExitRefused);
+    EXPECT_NE(refused.err.find(path), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadBytes(path), old);
+
+    const Result forced = Cli({"new", "--force", path});
+    ASSERT_EQ(forced.code, kExitDone) << forced.err;
+    // Created afresh rather than written into: nothing of the old file is left.
+    EXPECT_EQ(ReadBytes(path), CardBuilder().File(kFormatMCD));
+
+    // A folder is not a card file to replace, not even an empty one.
+    const std::string folder = Path("folder.mcd");
+    fs::create_directory(folder);
+    EXPECT_EQ(Cli({"new", "--force", folder}).code, kExitFileError);
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// Real cards: every one lists as well-formed JSON matching what the loader read, and converts
+// into another format that loads back with the same saves.
+TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
+    const fs::path fixtures = testsupport::FixturesDir();
+    if (fixtures.empty()) {
+        GTEST_SKIP() << "no fixture cards";
+    }
+    const std::vector<std::string> keys = {"index",   "slot",  "state", "product_code",
+                                           "save_id", "title", "icons"};
+    int cards = 0;
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "README.md") {
+            continue;
+        }
+        ++cards;
+        SCOPED_TRACE(name);
+        const std::string src = m_dir.File(name);
+        fs::copy_file(entry.path(), src);
+        const CardFormat from = CardFormatFromExtension(FileExtension(name));
+        const auto want = Load(src, from);
+
+        const Result listed = Cli({"list", "--json", src});
+        ASSERT_EQ(listed.code, kExitDone) << listed.err;
+        JsonValue doc;
+        ASSERT_NO_THROW(doc = JsonValue::Parse(listed.out)) << listed.out;
+        EXPECT_EQ(doc["file"].Latin1(), src);
+        EXPECT_EQ(doc["format"].Latin1(), FormatName(from));
+        const auto& saves = doc["saves"].array;
+        ASSERT_EQ(saves.size(), want->m_records.size());
+        for (std::size_t i = 0; i < saves.size(); ++i) {
+            const CMemRecord& rec = *want->m_records[i];
+            EXPECT_EQ(saves[i].Keys(), keys);
+            EXPECT_EQ(saves[i]["index"].number, static_cast<double>(i));
+            EXPECT_EQ(saves[i]["slot"].number, rec.m_nSlot);
+            EXPECT_EQ(saves[i]["state"].number, rec.m_frame[0]);
+            EXPECT_EQ(saves[i]["product_code"].Latin1(), rec.m_strProductCode);
+            EXPECT_EQ(saves[i]["save_id"].Latin1(), rec.m_strSaveId);
+            EXPECT_EQ(saves[i]["title"].Latin1(), rec.m_strTitle);
+            const auto& icons = saves[i]["icons"].array;
+            ASSERT_EQ(icons.size(), 3u);
+            for (const auto& icon : icons) {
+                const std::string hex = icon.Latin1();
+                EXPECT_EQ(hex.size(), 1536u);
+                EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(Cli({"list", src}).code, kExitDone);
+
+        const CardFormat to = from == kFormatGME ? kFormatMCD : kFormatGME;
+        const std::string dst = m_dir.File(name + "-converted." + FormatName(to));
+        const Result converted = Cli({"convert", src, dst});
+        ASSERT_EQ(converted.code, kExitDone) << converted.err;
+        ExpectSameSaves(*Load(dst, to), *want);
+    }
+    EXPECT_GT(cards, 0);
+}
+
+} // namespace

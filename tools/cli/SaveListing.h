@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cardfile/CMemCard.h"
+#include "platform/CBitmap.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Bytes 0x20 to 0x7E as they are, every other byte (and the backslash, so that the result
+// reads back unambiguously) as \xNN: titles hold raw Shift-JIS leftovers that would otherwise
+// reach the terminal as control sequences.
+std::string TerminalText(std::string_view bytes);
+
+// A quoted JSON string carrying each byte as the code point of the same value, so that byte
+// 0xE9 becomes U+00E9, encoded as UTF-8.
+std::string JsonBytes(std::string_view bytes);
+
+// A quoted JSON string for a path: as it stands when it is valid UTF-8 (the usual case on
+// Linux), else byte by byte as JsonBytes does.
+std::string JsonPath(std::string_view path);
+
+// Every pixel as RRGGBB in lower-case hex, rows top to bottom, each left to right.
+std::string IconHex(const CBitmap& icon);
+
+// One line per save not marked deleted, in record order: index, position, product code,
+// save identifier and title.
+void WriteSaveList(const CMemCard& card, std::ostream& out);
+
+// The same saves as one JSON object on one line, with the file and format they came from.
+void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
+                       std::ostream& out);
+
+} // namespace cli
