@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <span>
 
 namespace testsupport {
@@ -41,14 +42,19 @@ std::size_t BlockAt(CardFormat format, int p) {
 }
 
 Bytes MemHeader() {
-    Bytes h = {'V', 'g', 's', 'M', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x02, 0, 0};
-    h.resize(64, 0);
+    // Filled into a zeroed buffer rather than grown from a shorter one: g++ 12 at -O2 takes
+    // the growing copy for an out-of-bounds access.
+    const std::uint8_t start[] = {'V', 'g', 's', 'M', 1, 0, 0, 0,    1,
+                                  0,   0,   0,   1,   0, 0, 0, 0x00, 0x02};
+    Bytes h(64, 0);
+    std::copy(std::begin(start), std::end(start), h.begin());
     return h;
 }
 
 Bytes GmeHeader(int nSaves) {
-    Bytes h = {'1', '2', '3', '-', '4', '5', '6', '-', 'S', 'T', 'D'};
-    h.resize(3904, 0);
+    const char signature[] = "123-456-STD";
+    Bytes h(3904, 0);
+    std::copy(signature, signature + 11, h.begin());
     h[18] = 0x01;
     h[20] = 0x01;
     h[21] = 0x4D;
