@@ -36,6 +36,7 @@ CMemRecord& CMemRecord::operator=(const CMemRecord& src) {
     m_frame = src.m_frame;
     m_block = src.m_block;
     m_clut = src.m_clut;
+    m_more = src.m_more;
     m_pIcon1 = CopyIcon(src.m_pIcon1);
     m_pIcon2 = CopyIcon(src.m_pIcon2);
     m_pIcon3 = CopyIcon(src.m_pIcon3);

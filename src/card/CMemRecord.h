@@ -7,9 +7,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-// One save on a card: the directory frame and the block of one position, kept byte for byte as
-// read, with what is decoded from them for display and the two flags the writers go by.
+// One further block of a save that runs over several blocks: its directory frame and block as
+// read, and the position (or Memory Library entry) it was read from.
+struct CSaveBlock {
+    cardlayout::Frame frame{};
+    cardlayout::Block block{};
+    std::int32_t nSlot = 0;
+};
+
+// One save on a card: the directory frame and the block of its first position, kept byte for
+// byte as read, with what is decoded from them for display and the two flags the writers go by.
+// A save that runs over several blocks carries the others along in m_more, so that it is kept,
+// copied and written as one unit; titles, icons and lists come from the first block alone.
 //
 // Strings are byte strings: product code and save identifier are copied from the frame as they
 // stand, and the title holds one byte per Shift-JIS code.
@@ -26,6 +37,9 @@ public:
     // code is empty (then nothing past the product code is decoded).
     int Decode(int nSlot);
 
+    // Blocks the save occupies on a card: the first one and those in m_more.
+    int BlockCount() const { return 1 + static_cast<int>(m_more.size()); }
+
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;
     std::uint8_t m_bDeleted = 0;
@@ -38,4 +52,5 @@ public:
     std::unique_ptr<CBitmap> m_pIcon1;
     std::unique_ptr<CBitmap> m_pIcon2;
     std::unique_ptr<CBitmap> m_pIcon3;
+    std::vector<CSaveBlock> m_more; // the further blocks, in the order the save links them
 };

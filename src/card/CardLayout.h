@@ -42,6 +42,25 @@ inline constexpr std::size_t kChecksumOffset = kFrameSize - 1;
 inline constexpr std::uint8_t kStateInUse = 0x51;
 inline constexpr std::uint8_t kStateFree = 0xA0;
 
+// A save over several blocks: the low nibble of each block's state says first (1), middle (2)
+// or last (3) block, the high nibble 5 while the save is live and A once the console deleted
+// it. The first block's frame carries the product code; bytes 0x08-0x09 of every frame hold the
+// position of the next block, kNoNextBlock on the last.
+inline constexpr std::uint8_t kStateMiddle = 0x52;
+inline constexpr std::uint8_t kStateLast = 0x53;
+inline constexpr std::uint8_t kLinkFirst = 0x1;
+inline constexpr std::uint8_t kLinkMiddle = 0x2;
+inline constexpr std::uint8_t kLinkLast = 0x3;
+inline constexpr std::uint8_t StateLinkPart(std::uint8_t state) {
+    return static_cast<std::uint8_t>(state & 0x0Fu);
+}
+inline constexpr std::uint8_t StateLife(std::uint8_t state) {
+    return static_cast<std::uint8_t>(state & 0xF0u);
+}
+inline constexpr std::uint16_t kNoNextBlock = 0xFFFF;
+static_assert(StateLinkPart(kStateInUse) == kLinkFirst && StateLinkPart(kStateLast) == kLinkLast);
+static_assert(StateLife(kStateMiddle) == StateLife(kStateInUse));
+
 // First block of a save.
 inline constexpr std::size_t kTitleAreaOffset = 0x00;
 inline constexpr std::size_t kTitleCodeCount =

@@ -43,3 +43,13 @@ int CMemCard::CountLiveRecords() const {
     return static_cast<int>(std::count_if(m_records.begin(), m_records.end(),
                                           [](const auto& rec) { return rec->m_bDeleted != 1; }));
 }
+
+int CMemCard::CountLiveBlocks() const {
+    int n = 0;
+    for (const auto& rec : m_records) {
+        if (rec->m_bDeleted != 1) {
+            n += rec->BlockCount();
+        }
+    }
+    return n;
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// A card image has 15 positions; a card with more saves than that cannot be written into one.
+// A card image has 15 blocks for saves; a card whose saves need more cannot be written into one.
 class CCardCapacityError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,7 +32,8 @@ public:
     // Writes the card to strPath in container nFormat: an existing file is updated in place,
     // a new one is created complete. The target is replaced only once the new contents are
     // complete on disk, so a failed write leaves it as it was. Throws CFileException, or
-    // CCardCapacityError when an image container is asked to hold more than 15 saves.
+    // CCardCapacityError when an image container is asked to hold saves that need more than
+    // its 15 blocks.
     void SaveFile(std::string strPath, CardFormat nFormat);
 
     // Makes the record at list position nIndex (deleted records count) the current one, when
@@ -48,6 +49,9 @@ public:
 
     // Number of records not marked deleted: the entries of the card's save list.
     int CountLiveRecords() const;
+
+    // Blocks that the records not marked deleted take on a card image.
+    int CountLiveBlocks() const;
 
     CardFormat m_nFormat = kFormatMCD;
     std::uint8_t m_bModified = 0;

@@ -16,14 +16,14 @@ using namespace cardlayout;
 constexpr Block kZeroBlock{};
 
 // GME header: a signature, a few fixed bytes, then one state byte and one flag byte for each of
-// the 15 positions, telling which of them hold saves.
+// the 15 positions, telling which of them are in use.
 constexpr char kGmeSignature[] = "123-456-STD";
 constexpr std::size_t kGmeStatesOffset = 22;
 constexpr std::size_t kGmeFlagsOffset = kGmeStatesOffset + static_cast<std::size_t>(kSlotCount) + 1;
 static_assert(kGmeFlagsOffset == 38);
 static_assert(kGmeFlagsOffset + static_cast<std::size_t>(kSlotCount) < kGmeHeaderSize);
 
-std::vector<std::uint8_t> MakeGmeHeader(int nSaves) {
+std::vector<std::uint8_t> MakeGmeHeader(int nInUse) {
     std::vector<std::uint8_t> h(kGmeHeaderSize, 0);
     std::copy_n(kGmeSignature, sizeof kGmeSignature - 1, h.begin());
     h[18] = 0x01;
@@ -31,8 +31,8 @@ std::vector<std::uint8_t> MakeGmeHeader(int nSaves) {
     h[21] = 0x4D;
     for (int p = 0; p < kSlotCount; ++p) {
         const auto i = static_cast<std::size_t>(p);
-        h[kGmeStatesOffset + i] = p < nSaves ? kStateInUse : kStateFree;
-        h[kGmeFlagsOffset + i] = p < nSaves ? 0xFF : 0x00;
+        h[kGmeStatesOffset + i] = p < nInUse ? kStateInUse : kStateFree;
+        h[kGmeFlagsOffset + i] = p < nInUse ? 0xFF : 0x00;
     }
     return h;
 }
@@ -53,6 +53,64 @@ void WriteAt(CFile& file, std::uint64_t offset, std::span<const std::uint8_t> by
     file.Write(bytes);
 }
 
+// The frame of a block of a save, pointing at the next block. The check byte takes the same
+// change as the link bytes, so a frame with a correct check byte keeps a correct one, and one
+// that was wrong stays exactly as wrong.
+Frame Relinked(const Frame& frame, std::uint16_t next) {
+    Frame f = frame;
+    const std::uint16_t old = ReadU16le(f, kNextBlockOffset);
+    WriteU16le(f, kNextBlockOffset, next);
+    const auto diff = static_cast<std::uint16_t>(old ^ next);
+    f[kChecksumOffset] =
+        static_cast<std::uint8_t>(f[kChecksumOffset] ^ (diff & 0xFFu) ^ ((diff >> 8) & 0xFFu));
+    return f;
+}
+
+// Whether the blocks of a save are already where they go: the first at place p, the others
+// right after it, in order.
+bool SitsAt(const CMemRecord& rec, int p) {
+    if (rec.m_nSlot != p) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rec.m_more.size(); ++i) {
+        if (rec.m_more[i].nSlot != p + 1 + static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes a save into positions p.. of an image. A save of one block goes exactly as held; the
+// frames of a longer one are linked to the positions that its blocks now take.
+void WriteImageSave(CFile& file, std::uint64_t header, const CMemRecord& rec, int p) {
+    if (rec.m_more.empty()) {
+        WriteAt(file, header + DirFrameOffset(p), rec.m_frame);
+        WriteAt(file, header + BlockOffset(p), rec.m_block);
+        return;
+    }
+    const int k = rec.BlockCount();
+    for (int i = 0; i < k; ++i) {
+        const Frame& frame =
+            i == 0 ? rec.m_frame : rec.m_more[static_cast<std::size_t>(i - 1)].frame;
+        const Block& block =
+            i == 0 ? rec.m_block : rec.m_more[static_cast<std::size_t>(i - 1)].block;
+        const auto next = i + 1 < k ? static_cast<std::uint16_t>(p + i + 1) : kNoNextBlock;
+        WriteAt(file, header + DirFrameOffset(p + i), Relinked(frame, next));
+        WriteAt(file, header + BlockOffset(p + i), block);
+    }
+}
+
+// Writes a save into entries n.. of a Memory Library file, every frame as held.
+void WriteMlbSave(CFile& file, const CMemRecord& rec, std::uint64_t n) {
+    WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, rec.m_frame);
+    WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, rec.m_block);
+    for (const CSaveBlock& more : rec.m_more) {
+        ++n;
+        WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, more.frame);
+        WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, more.block);
+    }
+}
+
 std::string WithExtension(std::string path, const char* ext) {
     if (PathHasNoDot(path)) {
         path += ".";
@@ -66,11 +124,11 @@ std::string WithExtension(std::string path, const char* ext) {
 void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // Refused before anything is touched: the positions of an image have no room for more.
     if (IsCardFormat(nFormat) && nFormat != kFormatMLB) {
-        const int nLive = CountLiveRecords();
-        if (nLive > kSlotCount) {
-            throw CCardCapacityError("This card holds " + std::to_string(nLive) +
-                                     " saves; a card image has room for " +
-                                     std::to_string(kSlotCount) + ".");
+        const int nBlocks = CountLiveBlocks();
+        if (nBlocks > kSlotCount) {
+            throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
+                                     " blocks; a card image has " + std::to_string(kSlotCount) +
+                                     ".");
         }
     }
     switch (nFormat) {
@@ -126,9 +184,9 @@ void CMemCard::WriteDDF(std::string strPath) {
 
 void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const std::uint64_t header = ImageHeaderSize(nFormat);
-    // The GME header lists which positions hold saves, so it is built first, from the number
-    // of saves about to be placed, and written on every save.
-    const std::vector<std::uint8_t> gmeHeader = MakeGmeHeader(CountLiveRecords());
+    // The GME header lists which positions are in use, so it is built first, from the number
+    // of blocks about to be placed, and written on every save.
+    const std::vector<std::uint8_t> gmeHeader = MakeGmeHeader(CountLiveBlocks());
 
     CSafeFile out(WithExtension(strPath, GetCardFormatInfo(nFormat).writerExtension));
     CFile& file = out.File();
@@ -156,11 +214,12 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         if (rec->m_bDeleted == 1) {
             continue;
         }
-        if (rec->m_bChanged == 1 || rec->m_nSlot != p) {
-            WriteAt(file, header + DirFrameOffset(p), rec->m_frame);
-            WriteAt(file, header + BlockOffset(p), rec->m_block);
+        // A save takes as many positions as it has blocks; one whose blocks all sit where they
+        // go, and that did not change, is left alone.
+        if (rec->m_bChanged == 1 || !SitsAt(*rec, p)) {
+            WriteImageSave(file, header, *rec, p);
         }
-        ++p;
+        p += rec->BlockCount();
     }
     for (int q = p; q < kSlotCount; ++q) {
         WriteAt(file, header + DirFrameOffset(q), kFreeFrame);
@@ -188,11 +247,10 @@ void CMemCard::WriteMLB(std::string strPath) {
         if (rec->m_bDeleted == 1) {
             continue;
         }
-        if (rec->m_bChanged == 1 || static_cast<std::uint64_t>(rec->m_nSlot) != n) {
-            WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, rec->m_frame);
-            WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, rec->m_block);
+        if (rec->m_bChanged == 1 || !SitsAt(*rec, static_cast<int>(n))) {
+            WriteMlbSave(file, *rec, n);
         }
-        ++n;
+        n += static_cast<std::uint64_t>(rec->BlockCount());
     }
     // Whatever lies beyond the last save goes: entries freed by deletions, and those the loader
     // skipped.

@@ -110,6 +110,11 @@ TEST(MemRecord, AssignmentGivesTheCopyIconsOfItsOwn) {
     src->m_block = MakeBlock(s);
     src->Decode(4);
     src->m_bChanged = 1;
+    CSaveBlock more;
+    more.frame[0] = cardlayout::kStateLast;
+    more.block.fill(0x5A);
+    more.nSlot = 9;
+    src->m_more = {CSaveBlock{}, more};
 
     CMemRecord copy;
     copy = *src;
@@ -124,6 +129,10 @@ TEST(MemRecord, AssignmentGivesTheCopyIconsOfItsOwn) {
         EXPECT_EQ(r->m_nSlot, 4);
         EXPECT_EQ(r->m_bChanged, 1);
         EXPECT_EQ(r->m_frame, MakeFrame(s));
+        ASSERT_EQ(r->BlockCount(), 3); // a save over several blocks is copied whole
+        EXPECT_EQ(r->m_more[1].frame, more.frame);
+        EXPECT_EQ(r->m_more[1].block, more.block);
+        EXPECT_EQ(r->m_more[1].nSlot, 9);
     }
 }
 
@@ -132,9 +141,11 @@ TEST(MemRecord, AssignmentFromAnUndecodedRecordLeavesNoIcons) {
     copy.m_frame = MakeFrame(SaveSpec{});
     copy.m_block = MakeBlock(SaveSpec{});
     copy.Decode(0);
+    copy.m_more.resize(2);
     copy = src;
     EXPECT_EQ(copy.m_pIcon1, nullptr);
     EXPECT_EQ(copy.m_pIcon3, nullptr);
+    EXPECT_EQ(copy.BlockCount(), 1);
 }
 
 } // namespace

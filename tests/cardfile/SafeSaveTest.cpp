@@ -151,7 +151,8 @@ TEST(SafeSaveCapacity, ImageContainerRefusesMoreThanFifteenSaves) {
                 card.SaveFile(path, f);
                 ADD_FAILURE() << "saved";
             } catch (const CCardCapacityError& e) {
-                EXPECT_STREQ(e.what(), "This card holds 17 saves; a card image has room for 15.");
+                EXPECT_STREQ(e.what(),
+                             "The saves on this card need 17 blocks; a card image has 15.");
             }
         }
         EXPECT_EQ(ReadBytes(existing), before);

@@ -53,6 +53,37 @@ Block MakeBlock(const SaveSpec& s) {
     return b;
 }
 
+std::uint8_t CheckByte(const cardlayout::Frame& f) {
+    std::uint8_t x = 0;
+    for (std::size_t i = 0; i < kChecksumOffset; ++i) {
+        x = static_cast<std::uint8_t>(x ^ f[i]);
+    }
+    return x;
+}
+
+std::vector<ChainPart> MakeChain(const SaveSpec& s, const std::vector<int>& positions) {
+    std::vector<ChainPart> parts;
+    const std::size_t k = positions.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        ChainPart part;
+        if (i == 0) {
+            part.frame = MakeFrame(s);
+            WriteU32le(part.frame, 0x04, static_cast<std::uint32_t>(k * kBlockSize));
+            part.block = MakeBlock(s);
+        } else {
+            part.frame[kStateOffset] =
+                static_cast<std::uint8_t>((s.state & 0xF0) | (i + 1 == k ? 0x03 : 0x02));
+            part.block.fill(static_cast<std::uint8_t>(s.dataByte + 0x20 * i));
+            part.block[0] = static_cast<std::uint8_t>(i);
+        }
+        WriteU16le(part.frame, kNextBlockOffset,
+                   i + 1 < k ? static_cast<std::uint16_t>(positions[i + 1]) : 0xFFFF);
+        part.frame[kChecksumOffset] = CheckByte(part.frame);
+        parts.push_back(part);
+    }
+    return parts;
+}
+
 CardBuilder::CardBuilder() : m_image(kImageSize, 0) {
     std::copy(kHeaderFrame.begin(), kHeaderFrame.end(), m_image.begin());
     for (int p = 0; p < kSlotCount; ++p) {
@@ -62,6 +93,14 @@ CardBuilder::CardBuilder() : m_image(kImageSize, 0) {
 
 CardBuilder& CardBuilder::Save(int position, const SaveSpec& s) {
     return Frame(position, MakeFrame(s)).Block(position, MakeBlock(s));
+}
+
+CardBuilder& CardBuilder::Chain(const std::vector<int>& positions, const SaveSpec& s) {
+    const std::vector<ChainPart> parts = MakeChain(s, positions);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Frame(positions[i], parts[i].frame).Block(positions[i], parts[i].block);
+    }
+    return *this;
 }
 
 CardBuilder& CardBuilder::Frame(int position, const cardlayout::Frame& f) {
@@ -89,6 +128,15 @@ Bytes MlbEntry(const cardlayout::Frame& f, const cardlayout::Block& b) {
     Bytes out(kMlbEntrySize, 0);
     std::copy(f.begin(), f.end(), out.begin());
     std::copy(b.begin(), b.end(), out.begin() + kMlbBlockOffset);
+    return out;
+}
+
+Bytes MlbEntries(const std::vector<ChainPart>& parts) {
+    Bytes out;
+    for (const auto& part : parts) {
+        const Bytes e = MlbEntry(part.frame, part.block);
+        out.insert(out.end(), e.begin(), e.end());
+    }
     return out;
 }
 

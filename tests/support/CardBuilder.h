@@ -32,6 +32,23 @@ Bytes EncodeTitle(std::string_view text);
 cardlayout::Frame MakeFrame(const SaveSpec& s);
 cardlayout::Block MakeBlock(const SaveSpec& s);
 
+// One block of a save that runs over several blocks: its directory frame and its block.
+struct ChainPart {
+    cardlayout::Frame frame{};
+    cardlayout::Block block{};
+};
+
+// A save over positions.size() blocks laid out at those positions, as a console writes it. The
+// first frame is MakeFrame(s) with the save's size in bytes at 0x04; the others have no product
+// code and the middle or last state of the same life as s.state (0x52/0x53 for 0x51, 0xA2/0xA3
+// for 0xA1). Each frame links to the next position, the last to 0xFFFF, and carries a correct
+// check byte. The first block is MakeBlock(s); block i after it is filled with s.dataByte + 0x20 i
+// and has i in its first byte.
+std::vector<ChainPart> MakeChain(const SaveSpec& s, const std::vector<int>& positions);
+
+// The XOR check byte that a frame should carry.
+std::uint8_t CheckByte(const cardlayout::Frame& f);
+
 // A card image with saves at chosen positions. Positions not given keep the free frame and a
 // zero block; the header frame is "MC".
 class CardBuilder {
@@ -39,6 +56,8 @@ public:
     CardBuilder();
 
     CardBuilder& Save(int position, const SaveSpec& s);
+    // The blocks of MakeChain(s, positions), each at its position.
+    CardBuilder& Chain(const std::vector<int>& positions, const SaveSpec& s);
     CardBuilder& Frame(int position, const cardlayout::Frame& f);
     CardBuilder& Block(int position, const cardlayout::Block& b);
     CardBuilder& Poke(std::size_t imageOffset, std::initializer_list<std::uint8_t> bytes);
@@ -55,6 +74,8 @@ private:
 // A Memory Library file: one 8448-byte entry per save, the gap between frame and block zero.
 Bytes MlbFile(const std::vector<SaveSpec>& saves);
 Bytes MlbEntry(const cardlayout::Frame& f, const cardlayout::Block& b);
+// One entry per block of the save, in order, frames as they are.
+Bytes MlbEntries(const std::vector<ChainPart>& parts);
 
 using ::kMlbEntrySize;
 

@@ -85,6 +85,11 @@ void PutSave(Bytes& file, CardFormat format, int p, const SaveSpec& s) {
     Put(file, BlockAt(format, p), MakeBlock(s));
 }
 
+void PutBlock(Bytes& file, CardFormat format, int p, const Frame& f, const Block& b) {
+    Put(file, FrameAt(format, p), f);
+    Put(file, BlockAt(format, p), b);
+}
+
 Bytes UpdatedInPlace(CardFormat format, Bytes before,
                      const std::vector<std::pair<int, SaveSpec>>& written, int n) {
     Bytes out = std::move(before);
@@ -128,6 +133,40 @@ std::vector<std::pair<Frame, Block>> LiveSaves(const CMemCard& card) {
         if (r->m_bDeleted != 1) {
             out.emplace_back(r->m_frame, r->m_block);
         }
+    }
+    return out;
+}
+
+Frame Unlinked(const Frame& f) {
+    Frame out = f;
+    out[0x7F] = static_cast<std::uint8_t>(out[0x7F] ^ out[0x08] ^ out[0x09]);
+    out[0x08] = out[0x09] = 0xFF;
+    return out;
+}
+
+std::vector<SaveBlocks> LiveSaveBlocks(const CMemCard& card) {
+    std::vector<SaveBlocks> out;
+    for (const auto& r : card.m_records) {
+        if (r->m_bDeleted == 1) {
+            continue;
+        }
+        SaveBlocks blocks = {{Unlinked(r->m_frame), r->m_block}};
+        for (const auto& more : r->m_more) {
+            blocks.emplace_back(Unlinked(more.frame), more.block);
+        }
+        out.push_back(std::move(blocks));
+    }
+    return out;
+}
+
+std::vector<std::vector<int>> BlockSlots(const CMemCard& card) {
+    std::vector<std::vector<int>> out;
+    for (const auto& r : card.m_records) {
+        std::vector<int> slots = {r->m_nSlot};
+        for (const auto& more : r->m_more) {
+            slots.push_back(more.nSlot);
+        }
+        out.push_back(std::move(slots));
     }
     return out;
 }

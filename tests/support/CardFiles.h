@@ -34,6 +34,8 @@ Bytes UpdatedInPlace(CardFormat format, Bytes before,
 
 // Copies frame and block bytes into a file image at the offsets of position p, growing it.
 void PutSave(Bytes& file, CardFormat format, int p, const SaveSpec& s);
+void PutBlock(Bytes& file, CardFormat format, int p, const cardlayout::Frame& f,
+              const cardlayout::Block& b);
 
 // A record as Copy would append it: made from a save, decoded with the place it came from.
 std::unique_ptr<CMemRecord> MakeRecord(const SaveSpec& s, int nSlot);
@@ -42,6 +44,18 @@ std::unique_ptr<CMemCard> LoadCard(const std::string& path, CardFormat format);
 
 // The saves of a card as the writers see them: frame and block of each live record, in order.
 std::vector<std::pair<cardlayout::Frame, cardlayout::Block>> LiveSaves(const CMemCard& card);
+
+// A frame with its link to the next block set to 0xFFFF and its check byte changed by as much:
+// what a frame says apart from where the save's blocks sit.
+cardlayout::Frame Unlinked(const cardlayout::Frame& f);
+
+// Every block of each live record, first block first, frames Unlinked: what the saves hold,
+// wherever a writer put them.
+using SaveBlocks = std::vector<std::pair<cardlayout::Frame, cardlayout::Block>>;
+std::vector<SaveBlocks> LiveSaveBlocks(const CMemCard& card);
+
+// Per record, in list order: the places (positions or entries) its blocks were read from.
+std::vector<std::vector<int>> BlockSlots(const CMemCard& card);
 
 // Distinct saves for tests that need several: product code, name and content all differ.
 SaveSpec NumberedSave(int i);
