@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include "CardBuilder.h"
+#include "CardFiles.h"
 #include "JsonValue.h"
 #include "TempDir.h"
 #include "cardfile/CMemCard.h"
@@ -73,13 +74,10 @@ std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
     return card;
 }
 
-// The saves of two cards hold the same bytes, in the same order.
+// The saves of two cards hold the same bytes, block for block and in the same order; only the
+// links between the blocks of a save may differ, since a writer may place them elsewhere.
 void ExpectSameSaves(const CMemCard& got, const CMemCard& want) {
-    ASSERT_EQ(got.m_records.size(), want.m_records.size());
-    for (std::size_t i = 0; i < got.m_records.size(); ++i) {
-        EXPECT_EQ(got.m_records[i]->m_frame, want.m_records[i]->m_frame) << "save " << i;
-        EXPECT_EQ(got.m_records[i]->m_block, want.m_records[i]->m_block) << "save " << i;
-    }
+    EXPECT_EQ(testsupport::LiveSaveBlocks(got), testsupport::LiveSaveBlocks(want));
 }
 
 std::size_t ImageFileSize(CardFormat f) {
