@@ -55,4 +55,21 @@ public:
     std::string m_strFileName;
     CMemRecord* m_pCurRecord = nullptr; // points into m_records
     std::vector<std::unique_ptr<CMemRecord>> m_records;
+
+private:
+    // One writer per container. Each takes the target path as given; a path without any "."
+    // gets the writer's own extension.
+    void WriteMCD(std::string strPath);
+    void WriteMEM(std::string strPath);
+    void WriteMLB(std::string strPath);
+    void WriteMC(std::string strPath);
+    void WriteGME(std::string strPath);
+    void WriteDDF(std::string strPath);
+
+    // The five image containers differ only in header and extension.
+    void WriteImage(const std::string& strPath, CardFormat nFormat);
+
+    // Whether writing to strPath in nFormat must write every save, because the places the
+    // records had when loaded say nothing about that file.
+    bool MustWriteEverySave(const std::string& strPath, CardFormat nFormat) const;
 };

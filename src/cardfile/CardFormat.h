@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/CardLayout.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,6 +33,19 @@ struct CardFormatInfo {
 
 inline constexpr std::size_t kMemHeaderSize = 64;
 inline constexpr std::size_t kGmeHeaderSize = 3904;
+
+// A Memory Library file is a run of entries, one per save: the directory frame, a gap of one
+// frame that is never written, then the block.
+inline constexpr std::size_t kMlbFrameOffset = 0;
+inline constexpr std::size_t kMlbBlockOffset = 2 * cardlayout::kFrameSize;
+inline constexpr std::size_t kMlbEntrySize = kMlbBlockOffset + cardlayout::kBlockSize;
+static_assert(kMlbEntrySize == 8448);
+
+// Bytes before the card image in a file of that container: the loader and the writers take it
+// from here, so an unknown code reads as a bare image.
+inline constexpr std::size_t ImageHeaderSize(CardFormat code) {
+    return code == kFormatMEM ? kMemHeaderSize : code == kFormatGME ? kGmeHeaderSize : 0;
+}
 
 inline constexpr const char kAllFilesFilter[] = "All Files (*.*) |*.*|";
 inline constexpr const char kAllSupportFilter[] = "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|";

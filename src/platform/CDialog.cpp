@@ -1,7 +1,5 @@
 #include "platform/CDialog.h"
 
-#include "platform/CFileException.h"
-
 #include <exception>
 
 bool CDialog::OnInitDialog() {
@@ -12,14 +10,15 @@ bool CDialog::OnInitDialog() {
 void CDialog::SendMessage(UINT message, int nCode, int nId) {
     try {
         OnWndMsg(message, nCode, nId);
-    } catch (const CFileException& e) {
-        if (m_pHost) {
-            m_pHost->AfxMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
-        }
     } catch (const std::exception& e) {
-        if (m_pHost) {
-            m_pHost->AfxMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
-        }
+        ReportException(e);
+    }
+}
+
+void CDialog::ReportException(const std::exception& e) {
+    // A CFileException's text names the file and the reason.
+    if (m_pHost) {
+        m_pHost->AfxMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/IDialogHost.h"
 #include "platform/WinTypes.h"
 
+#include <exception>
+
 // The base of the program's dialogs. A host builds the dialog's window from its template, binds
 // itself with AttachHost, calls OnInitDialog, and from then on turns every widget event into
 // one (message, notification code, control id) triple handed to SendMessage.
@@ -35,6 +37,9 @@ protected:
 
     virtual void OnOK();
     virtual void OnCancel();
+
+    // Shows a failure the way SendMessage does, for a handler that reports one and goes on.
+    void ReportException(const std::exception& e);
 
     IDialogHost* m_pHost = nullptr;
 

@@ -88,7 +88,7 @@ Bytes CardBuilder::File(CardFormat format, std::uint8_t headerByte) const {
 Bytes MlbEntry(const cardlayout::Frame& f, const cardlayout::Block& b) {
     Bytes out(kMlbEntrySize, 0);
     std::copy(f.begin(), f.end(), out.begin());
-    std::copy(b.begin(), b.end(), out.begin() + 256);
+    std::copy(b.begin(), b.end(), out.begin() + kMlbBlockOffset);
     return out;
 }
 

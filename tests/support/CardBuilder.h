@@ -56,6 +56,6 @@ private:
 Bytes MlbFile(const std::vector<SaveSpec>& saves);
 Bytes MlbEntry(const cardlayout::Frame& f, const cardlayout::Block& b);
 
-inline constexpr std::size_t kMlbEntrySize = 8448;
+using ::kMlbEntrySize;
 
 } // namespace testsupport

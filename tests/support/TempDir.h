@@ -25,6 +25,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// Names of the entries in a folder, sorted.
+std::vector<std::string> ListFolder(const std::filesystem::path& folder);
+
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 

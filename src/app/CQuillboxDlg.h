@@ -1,0 +1,84 @@
+#pragma once
+
+#include "cardfile/CMemCard.h"
+#include "platform/CDialog.h"
+#include "platform/CImageList.h"
+#include "platform/CListCtrl.h"
+#include "platform/WinTypes.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+
+// The main window: two card slots, MemCard1 and MemCard2, one of them current. Its card
+// commands live beside it in commands/; every user action reaches one of its handlers through
+// the message map below.
+class CQuillboxDlg : public CDialog {
+public:
+    CQuillboxDlg();
+    ~CQuillboxDlg() override;
+
+    bool OnInitDialog() override;
+
+    // Makes slot nSlot (0 = MemCard1, 1 = MemCard2) current: shows its list, checks its button,
+    // points the current members at it and shows its file name and entry count.
+    void SwitchSlot(int nSlot);
+
+    // The index of the entry of the current list that has the focus; -1 when none has it or
+    // there is no current list.
+    int GetFocusedItem() const;
+
+    // Offers to save the current slot's card when it is modified, then closes it. A cancelled
+    // Save File dialog keeps the card; the slot's card pointer tells the caller which it was.
+    void CloseCurrentCard();
+
+    // The exit prompts: MemCard1 first, then MemCard2.
+    void CloseAllCards();
+
+    int m_nCurSlot = 0;
+    std::unique_ptr<CMemCard> m_pCard2;
+    std::unique_ptr<CMemCard> m_pCard1;
+    CMemCard* m_pCurCard = nullptr;
+    CImageList m_imgList1;
+    CImageList m_imgList2;
+    CImageList* m_pCurImgList = nullptr;
+    CListCtrl* m_pCurList = nullptr;
+    std::string m_strOpenPath;
+    CButton m_radio2;
+    CButton m_radio1;
+    CListCtrl m_list2;
+    CListCtrl m_list1;
+
+protected:
+    void DoDataExchange() override;
+    bool OnWndMsg(UINT message, int nCode, int nId) override;
+
+    void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnPopupCut();
+    void OnMemCard1();
+    void OnMemCard2();
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    void OnDestroy();
+
+private:
+    using CommandHandler = void (CQuillboxDlg::*)();
+    using NotifyHandler = void (CQuillboxDlg::*)(NMHDR*, LRESULT*);
+    using DrawItemHandler = void (CQuillboxDlg::*)(int, LPDRAWITEMSTRUCT);
+
+    // WM_COMMAND and WM_NOTIFY entries match code and id; any other message matches by itself.
+    struct MessageMapEntry {
+        UINT message;
+        int nCode;
+        int nId;
+        std::variant<CommandHandler, NotifyHandler, DrawItemHandler> handler;
+    };
+    static std::span<const MessageMapEntry> GetMessageMap();
+
+    // The owning pointer of the current slot's card.
+    std::unique_ptr<CMemCard>& CurSlotCard() { return m_nCurSlot == 0 ? m_pCard1 : m_pCard2; }
+
+    // Asks before the writer puts its extension on a path that has none and so lands on an
+    // existing file that the Save File dialog never asked about. Returns whether to go on.
+    bool ConfirmExtendedTarget(const std::string& strPath);
+};

@@ -1,0 +1,60 @@
+#include "app/CQuillboxDlg.h"
+
+#include "cardfile/CardFormat.h"
+#include "res/Resource.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+void CQuillboxDlg::CloseCurrentCard() {
+    if (m_pCurCard != nullptr && m_pCurCard->m_bModified == 1) {
+        const char* pszPrompt =
+            m_nCurSlot == 0 ? "Do you want to save 1st Card?" : "Do you want to save 2nd Card?";
+        if (m_pHost->MessageBox(pszPrompt, "Save File", MB_OKCANCEL) == IDOK) {
+            FileDialogRequest request;
+            request.bOpenFileDialog = false;
+            request.fileName = m_pCurCard->m_strFileName;
+            request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+            request.filter =
+                std::string(GetCardFormatInfo(m_pCurCard->m_nFormat).filter) + kAllFilesFilter;
+            const std::optional<std::string> path = m_pHost->DoFileDialog(request);
+            // No file chosen means the user does not want the card closed after all.
+            if (!path || path->empty() || !ConfirmExtendedTarget(*path)) {
+                return;
+            }
+            // Always the card's own format, whatever extension the chosen name has. A write
+            // error leaves from here, with the card still in its slot and still modified.
+            m_pCurCard->SaveFile(*path, m_pCurCard->m_nFormat);
+        }
+    }
+
+    m_pHost->SetDlgItemText(IDC_FILENAME, "");
+    m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, "");
+    if (m_pCurCard != nullptr) {
+        CurSlotCard().reset();
+        m_pCurCard = nullptr;
+    }
+    if (m_pCurList != nullptr) {
+        m_pCurList->DeleteAllItems();
+    }
+    // The list view keeps showing the image list until it is handed the next one.
+    if (m_pCurImgList != nullptr) {
+        m_pCurImgList->Detach();
+    }
+}
+
+bool CQuillboxDlg::ConfirmExtendedTarget(const std::string& strPath) {
+    if (!PathHasNoDot(strPath)) {
+        return true;
+    }
+    const std::string strTarget =
+        strPath + "." + GetCardFormatInfo(m_pCurCard->m_nFormat).writerExtension;
+    std::error_code ec;
+    if (!std::filesystem::exists(strTarget, ec)) {
+        return true;
+    }
+    const std::string strQuestion = strTarget + " already exists.\nDo you want to replace it?";
+    return m_pHost->MessageBox(strQuestion, "Save File", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}

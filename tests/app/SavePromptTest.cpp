@@ -1,0 +1,290 @@
+#include "app/CQuillboxDlg.h"
+
+#include "CardBuilder.h"
+#include "CardSlots.h"
+#include "ScriptedHost.h"
+#include "TempDir.h"
+
+#include "platform/CFileException.h"
+#include "res/Resource.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using testing::ElementsAre;
+using testsupport::CardBuilder;
+using testsupport::CardWithSaves;
+using testsupport::LiveTitles;
+using testsupport::PutInCurrentSlot;
+using testsupport::ReadBytes;
+using testsupport::ScriptedHost;
+using testsupport::WriteBytes;
+
+const std::string kAsk1 = "Do you want to save 1st Card?";
+const std::string kAsk2 = "Do you want to save 2nd Card?";
+
+class SavePrompt : public testing::Test {
+protected:
+    SavePrompt() { host.Start(dlg); }
+
+    // A card file of three saves on disk, opened into the current slot and changed.
+    CMemCard& OpenModified(const std::string& name = "card.mcd", CardFormat format = kFormatMCD) {
+        path = dir.File(name);
+        WriteBytes(path, CardBuilder()
+                             .Save(0, {.saveId = "S0", .title = "ALPHA"})
+                             .Save(1, {.saveId = "S1", .title = "BRAVO"})
+                             .Save(2, {.saveId = "S2", .title = "CHARLIE"})
+                             .File(format));
+        original = ReadBytes(path);
+        CMemCard& card = testsupport::OpenInCurrentSlot(dlg, path, format);
+        card.DeleteRecord(1);
+        host.ListView(IDC_LIST1).DeleteItem(1);
+        card.m_bModified = 1;
+        return card;
+    }
+
+    static std::vector<std::string> TitlesIn(const std::string& file, CardFormat format) {
+        CMemCard card;
+        card.m_strFileName = file;
+        card.m_nFormat = format;
+        card.LoadFile();
+        return LiveTitles(card);
+    }
+
+    void ExpectSlotUntouched(const CMemCard* pCard) {
+        EXPECT_EQ(dlg.m_pCard1.get(), pCard);
+        EXPECT_EQ(dlg.m_pCurCard, pCard);
+        EXPECT_EQ(pCard->m_bModified, 1);
+        EXPECT_EQ(host.Text(IDC_FILENAME), path);
+        EXPECT_EQ(host.Text(IDC_BLOCKCOUNT), "3");
+        EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "CHARLIE"));
+        EXPECT_TRUE(dlg.m_imgList1);
+    }
+
+    void ExpectSlotEmpty() {
+        EXPECT_EQ(dlg.m_pCard1, nullptr);
+        EXPECT_EQ(dlg.m_pCurCard, nullptr);
+        EXPECT_EQ(host.Text(IDC_FILENAME), "");
+        EXPECT_EQ(host.Text(IDC_BLOCKCOUNT), "");
+        EXPECT_EQ(host.ListView(IDC_LIST1).GetItemCount(), 0);
+        EXPECT_FALSE(dlg.m_imgList1);
+        EXPECT_EQ(dlg.m_pCurList, &dlg.m_list1);
+        EXPECT_EQ(dlg.m_pCurImgList, &dlg.m_imgList1);
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    testsupport::Bytes original;
+    ScriptedHost host;
+    CQuillboxDlg dlg;
+};
+
+TEST_F(SavePrompt, AnUnmodifiedCardClosesWithoutAQuestion) {
+    PutInCurrentSlot(dlg, CardWithSaves({"ALPHA", "BRAVO"}, kFormatMCD, "/cards/a.mcd"));
+    const HIMAGELIST shown = host.ListView(IDC_LIST1).GetImageList(LVSIL_SMALL);
+    ASSERT_NE(shown, nullptr);
+
+    dlg.CloseCurrentCard();
+    ExpectSlotEmpty();
+    // The list view goes on holding the image list it was handed; the slot lets go of it.
+    EXPECT_EQ(host.ListView(IDC_LIST1).GetImageList(LVSIL_SMALL), shown);
+}
+
+TEST_F(SavePrompt, AnImageListReplacedInItsListViewIsReleased) {
+    PutInCurrentSlot(dlg, CardWithSaves({"ALPHA"}));
+    std::weak_ptr<ImageListData> first = host.ListView(IDC_LIST1).GetImageList(LVSIL_SMALL);
+    dlg.CloseCurrentCard();
+    EXPECT_FALSE(first.expired());
+
+    PutInCurrentSlot(dlg, CardWithSaves({"BRAVO"}));
+    EXPECT_TRUE(first.expired());
+}
+
+TEST_F(SavePrompt, OkWritesTheCardInItsOwnFormatWhateverTheNameThenCloses) {
+    OpenModified("card.mcd", kFormatMCD);
+    const std::string target = dir.File("renamed.gme");
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog()
+        .WithFileName(path)
+        .WithDefExt("")
+        .WithFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT)
+        .AnswerPath(target);
+
+    dlg.CloseCurrentCard();
+    host.VerifyScriptDone();
+    EXPECT_EQ(ReadBytes(target).size(), 131072u); // Bleem layout, no DexDrive header
+    EXPECT_THAT(TitlesIn(target, kFormatMCD), ElementsAre("ALPHA", "CHARLIE"));
+    EXPECT_EQ(ReadBytes(path), original);
+    ExpectSlotEmpty();
+}
+
+TEST_F(SavePrompt, CancelInTheQuestionClosesWithoutWriting) {
+    OpenModified();
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDCANCEL);
+    dlg.CloseCurrentCard();
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"card.mcd"});
+    ExpectSlotEmpty();
+}
+
+TEST_F(SavePrompt, ACancelledSaveDialogOrAnEmptyPathKeepsTheCardAndAsksAgainNextTime) {
+    const CMemCard& card = OpenModified();
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().Cancel();
+    dlg.CloseCurrentCard();
+    host.VerifyScriptDone();
+    ExpectSlotUntouched(&card);
+
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().AnswerPath("");
+    dlg.CloseCurrentCard();
+    host.VerifyScriptDone();
+    ExpectSlotUntouched(&card);
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"card.mcd"});
+}
+
+TEST_F(SavePrompt, TheQuestionNamesTheSlot) {
+    for (const int nSlot : {0, 1}) {
+        dlg.SwitchSlot(nSlot);
+        PutInCurrentSlot(dlg, CardWithSaves({"ALPHA"})).m_bModified = 1;
+        host.ExpectMessageBox(nSlot == 0 ? kAsk1 : kAsk2, "Save File", MB_OKCANCEL)
+            .Answer(IDCANCEL);
+        dlg.CloseCurrentCard();
+        host.VerifyScriptDone();
+    }
+}
+
+struct FilterCase {
+    CardFormat format;
+    const char* fileName;
+    const char* filter;
+    friend void PrintTo(const FilterCase& c, std::ostream* os) {
+        *os << "format " << c.format << " \"" << c.fileName << "\"";
+    }
+};
+
+class SaveFilter : public SavePrompt, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(SaveFilter, OffersTheCardsOwnFormatFirstThenAllFiles) {
+    const FilterCase& c = GetParam();
+    auto card = std::make_unique<CMemCard>();
+    card->m_nFormat = c.format;
+    card->m_strFileName = c.fileName;
+    card->m_bModified = 1;
+    PutInCurrentSlot(dlg, std::move(card));
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().WithFileName(c.fileName).WithFilter(c.filter).Cancel();
+    dlg.CloseCurrentCard();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SaveFilter,
+    testing::Values(
+        // A blank card, left by a cancelled Open, has no name and the Bleem format.
+        FilterCase{0, "", "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
+        FilterCase{0, "/cards/a.mcd", "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
+        FilterCase{1, "/cards/a.mem",
+                   "Virtual Game Station Memory (*.mem) |*.mem|All Files (*.*) |*.*|"},
+        FilterCase{2, "/cards/a.mlb", "Memory Library File (*.MLB) |*.MLB|All Files (*.*) |*.*|"},
+        FilterCase{3, "/cards/a.mc", "Memory Card Image File (*.mc) | *.mc|All Files (*.*) |*.*|"},
+        FilterCase{4, "/cards/a.gme",
+                   "DexDrive Mem Image File (*.gme) | *.gme|All Files (*.*) |*.*|"},
+        FilterCase{5, "/cards/a.ddf",
+                   "DataDeck Mem Image File (*.ddf) | *.ddf|All Files (*.*) |*.*|"}));
+
+TEST_F(SavePrompt, AFailedWriteLeavesTheCardInItsSlotStillModified) {
+    const CMemCard& card = OpenModified();
+    const std::string target = (dir.Path() / "no such folder" / "card.mcd").string();
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().AnswerPath(target);
+    try {
+        dlg.CloseCurrentCard();
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.Path(), target);
+    }
+    ExpectSlotUntouched(&card);
+}
+
+TEST_F(SavePrompt, ACardTooBigForItsImageIsNotWrittenAndStays) {
+    std::vector<std::string> titles(16, "SAVE");
+    CMemCard& card = PutInCurrentSlot(dlg, CardWithSaves(titles, kFormatMCD, "/cards/big.mcd"));
+    card.m_bModified = 1;
+    const std::string target = dir.File("big.mcd");
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().AnswerPath(target);
+    EXPECT_THROW(dlg.CloseCurrentCard(), CCardCapacityError);
+    EXPECT_EQ(dlg.m_pCard1.get(), &card);
+    EXPECT_EQ(card.m_bModified, 1);
+    EXPECT_EQ(host.ListView(IDC_LIST1).GetItemCount(), 16);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A name chosen without any "." gets the writer's extension, so the file written is not the
+// one the Save File dialog asked about.
+struct ExtendedCase {
+    const char* name;
+    CardFormat format;
+    const char* chosen;          // the name given in the dialog
+    const char* existing;        // a file already in the folder
+    const char* written;         // the file the writer puts the card into
+    std::optional<int> question; // the answer to the replace question, when it comes
+    bool bWritten;
+    friend void PrintTo(const ExtendedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExtendedName : public SavePrompt, public testing::WithParamInterface<ExtendedCase> {};
+
+TEST_P(ExtendedName, AsksBeforeReplacingAFileTheDialogNeverAskedAbout) {
+    const ExtendedCase& c = GetParam();
+    if (!PathHasNoDot(dir.Path().string())) {
+        GTEST_SKIP() << "the temporary folder's path has a dot in it";
+    }
+    const std::string chosen = dir.File(c.chosen);
+    const std::string existing = dir.File(c.existing);
+    const std::string written = dir.File(c.written);
+    WriteBytes(existing, CardBuilder().File(c.format));
+    PutInCurrentSlot(dlg, CardWithSaves({"ALPHA"}, c.format)).m_bModified = 1;
+
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().AnswerPath(chosen);
+    if (c.question) {
+        host.ExpectMessageBox(written + " already exists.\nDo you want to replace it?", "Save File",
+                              MB_YESNO | MB_ICONEXCLAMATION)
+            .Answer(*c.question);
+    }
+    dlg.CloseCurrentCard();
+
+    if (c.bWritten) {
+        EXPECT_THAT(TitlesIn(written, c.format), ElementsAre("ALPHA"));
+        EXPECT_EQ(dlg.m_pCard1, nullptr);
+    } else {
+        EXPECT_THAT(TitlesIn(written, c.format), ElementsAre());
+        ASSERT_NE(dlg.m_pCard1, nullptr);
+        EXPECT_EQ(dlg.m_pCard1->m_bModified, 1);
+        EXPECT_EQ(host.ListView(IDC_LIST1).GetItemCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtendedName,
+    testing::Values(ExtendedCase{"NoKeepsTheCard", kFormatMCD, "target", "target.MCD", "target.MCD",
+                                 IDNO, false},
+                    ExtendedCase{"YesWrites", kFormatMCD, "target", "target.MCD", "target.MCD",
+                                 IDYES, true},
+                    ExtendedCase{"LowerCaseMemExtension", kFormatMEM, "target", "target.mem",
+                                 "target.mem", IDNO, false},
+                    // Names differ in letter case: the extended name is a new file, nothing to ask.
+                    ExtendedCase{"OtherCaseIsAnotherFile", kFormatMCD, "target", "target.mcd",
+                                 "target.MCD", std::nullopt, true},
+                    // The dialog itself asked about a name with an extension.
+                    ExtendedCase{"NameWithAnExtension", kFormatMCD, "target.MCD", "target.MCD",
+                                 "target.MCD", std::nullopt, true}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+} // namespace

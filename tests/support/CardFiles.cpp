@@ -1,0 +1,143 @@
+#include "CardFiles.h"
+
+#include <algorithm>
+#include <cassert>
+#include <span>
+
+namespace testsupport {
+
+using namespace cardlayout;
+
+namespace {
+
+constexpr std::size_t kEntry = 8448;
+constexpr std::size_t kEntryBlock = 256;
+
+void Put(Bytes& file, std::size_t offset, std::span<const std::uint8_t> bytes) {
+    if (file.size() < offset + bytes.size()) {
+        file.resize(offset + bytes.size(), 0);
+    }
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
+}
+
+std::size_t Header(CardFormat format) {
+    return format == kFormatMEM ? 64 : format == kFormatGME ? 3904 : 0;
+}
+
+} // namespace
+
+bool IsImageFormat(CardFormat format) {
+    return format != kFormatMLB;
+}
+
+std::size_t FrameAt(CardFormat format, int p) {
+    const auto i = static_cast<std::size_t>(p);
+    return IsImageFormat(format) ? Header(format) + 128 * (i + 1) : kEntry * i;
+}
+
+std::size_t BlockAt(CardFormat format, int p) {
+    const auto i = static_cast<std::size_t>(p);
+    return IsImageFormat(format) ? Header(format) + 8192 * (i + 1) : kEntry * i + kEntryBlock;
+}
+
+Bytes MemHeader() {
+    Bytes h = {'V', 'g', 's', 'M', 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x00, 0x02, 0, 0};
+    h.resize(64, 0);
+    return h;
+}
+
+Bytes GmeHeader(int nSaves) {
+    Bytes h = {'1', '2', '3', '-', '4', '5', '6', '-', 'S', 'T', 'D'};
+    h.resize(3904, 0);
+    h[18] = 0x01;
+    h[20] = 0x01;
+    h[21] = 0x4D;
+    for (int p = 0; p < 15; ++p) {
+        h[static_cast<std::size_t>(22 + p)] = p < nSaves ? 0x51 : 0xA0;
+        h[static_cast<std::size_t>(38 + p)] = p < nSaves ? 0xFF : 0x00;
+    }
+    return h;
+}
+
+Bytes NewCardFile(CardFormat format, const std::vector<SaveSpec>& saves) {
+    if (!IsImageFormat(format)) {
+        return MlbFile(saves);
+    }
+    CardBuilder image;
+    for (std::size_t p = 0; p < saves.size(); ++p) {
+        image.Save(static_cast<int>(p), saves[p]);
+    }
+    Bytes out = format == kFormatMEM   ? MemHeader()
+                : format == kFormatGME ? GmeHeader(static_cast<int>(saves.size()))
+                                       : Bytes();
+    out.insert(out.end(), image.Image().begin(), image.Image().end());
+    return out;
+}
+
+void PutSave(Bytes& file, CardFormat format, int p, const SaveSpec& s) {
+    Put(file, FrameAt(format, p), MakeFrame(s));
+    Put(file, BlockAt(format, p), MakeBlock(s));
+}
+
+Bytes UpdatedInPlace(CardFormat format, Bytes before,
+                     const std::vector<std::pair<int, SaveSpec>>& written, int n) {
+    Bytes out = std::move(before);
+    for (const auto& [p, s] : written) {
+        PutSave(out, format, p, s);
+    }
+    if (!IsImageFormat(format)) {
+        out.resize(kEntry * static_cast<std::size_t>(n), 0);
+        return out;
+    }
+    const Block zero{};
+    for (int q = n; q < 15; ++q) {
+        Put(out, FrameAt(format, q), kFreeFrame);
+        Put(out, BlockAt(format, q), zero);
+    }
+    if (format == kFormatGME) {
+        Put(out, 0, GmeHeader(n));
+    }
+    return out;
+}
+
+std::unique_ptr<CMemRecord> MakeRecord(const SaveSpec& s, int nSlot) {
+    auto rec = std::make_unique<CMemRecord>();
+    rec->m_frame = MakeFrame(s);
+    rec->m_block = MakeBlock(s);
+    rec->Decode(nSlot);
+    return rec;
+}
+
+std::unique_ptr<CMemCard> LoadCard(const std::string& path, CardFormat format) {
+    auto card = std::make_unique<CMemCard>();
+    card->m_strFileName = path;
+    card->m_nFormat = format;
+    card->LoadFile();
+    return card;
+}
+
+std::vector<std::pair<Frame, Block>> LiveSaves(const CMemCard& card) {
+    std::vector<std::pair<Frame, Block>> out;
+    for (const auto& r : card.m_records) {
+        if (r->m_bDeleted != 1) {
+            out.emplace_back(r->m_frame, r->m_block);
+        }
+    }
+    return out;
+}
+
+SaveSpec NumberedSave(int i) {
+    assert(i >= 0 && i < 100);
+    const std::string two = std::string(1, static_cast<char>('0' + i / 10)) +
+                            std::string(1, static_cast<char>('0' + i % 10));
+    SaveSpec s;
+    s.productCode = "SLUS-000" + two;
+    s.saveId = "GAME00" + two;
+    s.title = "SAVE " + two;
+    s.clut[1] = static_cast<std::uint16_t>(0x1F + i);
+    s.iconByte = static_cast<std::uint8_t>(0x11 * (i % 15 + 1));
+    s.dataByte = static_cast<std::uint8_t>(0xC0 + i);
+    return s;
+}
+
+} // namespace testsupport

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CardBuilder.h"
+
+#include "cardfile/CMemCard.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Whole card files as the writers should leave them, written out from the container layouts
+// independently of the writers, and a few shortcuts for loading cards.
+namespace testsupport {
+
+bool IsImageFormat(CardFormat format);
+
+// File offsets of the directory frame and the block of position (or entry) p.
+std::size_t FrameAt(CardFormat format, int p);
+std::size_t BlockAt(CardFormat format, int p);
+
+// The container headers a new file gets.
+Bytes MemHeader();
+Bytes GmeHeader(int nSaves);
+
+// A card file holding the saves at positions (entries) 0..n-1, as the writer creates it.
+Bytes NewCardFile(CardFormat format, const std::vector<SaveSpec>& saves);
+
+// What an update in place makes of `before`: each given save written at its position, and then
+// every position from n on free (image containers) and the GME header rebuilt, or the file cut
+// after entry n - 1 (Memory Library).
+Bytes UpdatedInPlace(CardFormat format, Bytes before,
+                     const std::vector<std::pair<int, SaveSpec>>& written, int n);
+
+// Copies frame and block bytes into a file image at the offsets of position p, growing it.
+void PutSave(Bytes& file, CardFormat format, int p, const SaveSpec& s);
+
+// A record as Copy would append it: made from a save, decoded with the place it came from.
+std::unique_ptr<CMemRecord> MakeRecord(const SaveSpec& s, int nSlot);
+
+std::unique_ptr<CMemCard> LoadCard(const std::string& path, CardFormat format);
+
+// The saves of a card as the writers see them: frame and block of each live record, in order.
+std::vector<std::pair<cardlayout::Frame, cardlayout::Block>> LiveSaves(const CMemCard& card);
+
+// Distinct saves for tests that need several: product code, name and content all differ.
+SaveSpec NumberedSave(int i);
+
+} // namespace testsupport

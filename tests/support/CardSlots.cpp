@@ -1,0 +1,92 @@
+#include "CardSlots.h"
+
+#include "CardBuilder.h"
+
+#include "res/Resource.h"
+
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+CMemCard& Install(CQuillboxDlg& dlg, std::unique_ptr<CMemCard> card) {
+    auto& slot = dlg.m_nCurSlot == 0 ? dlg.m_pCard1 : dlg.m_pCard2;
+    if (slot) {
+        throw std::logic_error("the current slot already holds a card");
+    }
+    slot = std::move(card);
+    dlg.m_pCurCard = slot.get();
+    dlg.m_pCurList = dlg.m_nCurSlot == 0 ? &dlg.m_list1 : &dlg.m_list2;
+    return *slot;
+}
+
+void ShowCard(CQuillboxDlg& dlg) {
+    CMemCard& card = *dlg.m_pCurCard;
+    IDialogHost& host = *dlg.GetHost();
+    host.SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
+
+    if (!*dlg.m_pCurImgList) {
+        dlg.m_pCurImgList->Create(16, 16, ILC_COLOR16, 15, 100);
+    }
+    dlg.m_pCurList->SetImageList(dlg.m_pCurImgList, LVSIL_SMALL);
+    int i = 0;
+    for (const auto& rec : card.m_records) {
+        dlg.m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
+        dlg.m_pCurList->InsertItem(i, rec->m_strTitle, i);
+        ++i;
+    }
+}
+
+} // namespace
+
+CMemCard& OpenInCurrentSlot(CQuillboxDlg& dlg, const std::string& path, CardFormat format) {
+    CMemCard& card = Install(dlg, std::make_unique<CMemCard>());
+    card.m_nFormat = format;
+    card.m_strFileName = path;
+    dlg.GetHost()->SetDlgItemText(IDC_FILENAME, path);
+    card.LoadFile();
+    card.SelectRecord(0);
+    ShowCard(dlg);
+    return card;
+}
+
+CMemCard& PutInCurrentSlot(CQuillboxDlg& dlg, std::unique_ptr<CMemCard> card) {
+    CMemCard& installed = Install(dlg, std::move(card));
+    dlg.GetHost()->SetDlgItemText(IDC_FILENAME, installed.m_strFileName);
+    ShowCard(dlg);
+    return installed;
+}
+
+std::unique_ptr<CMemCard> CardWithSaves(const std::vector<std::string>& titles, CardFormat format,
+                                        const std::string& fileName) {
+    auto card = std::make_unique<CMemCard>();
+    card->m_nFormat = format;
+    card->m_strFileName = fileName;
+    int position = 0;
+    for (const auto& title : titles) {
+        SaveSpec spec;
+        spec.title = title;
+        spec.saveId = "SAVE" + std::to_string(position);
+        auto rec = std::make_unique<CMemRecord>();
+        rec->m_frame = MakeFrame(spec);
+        rec->m_block = MakeBlock(spec);
+        rec->Decode(position++);
+        card->m_records.push_back(std::move(rec));
+    }
+    card->m_nCount = static_cast<int>(card->m_records.size());
+    card->SelectRecord(0);
+    return card;
+}
+
+std::vector<std::string> LiveTitles(const CMemCard& card) {
+    std::vector<std::string> titles;
+    for (const auto& rec : card.m_records) {
+        if (rec->m_bDeleted != 1) {
+            titles.push_back(rec->m_strTitle);
+        }
+    }
+    return titles;
+}
+
+} // namespace testsupport
