@@ -1,11 +1,11 @@
 #include "gui/DialogWindow.h"
 
 #include "gui/ClientOverlay.h"
+#include "gui/GroupBoxFrame.h"
 #include "gui/ListViewWidget.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +90,7 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
         return list;
     }
     case ControlKind::GroupBox: {
-        auto* group = new QGroupBox(text, this);
+        auto* group = new GroupBoxFrame(text, this);
         group->setAttribute(Qt::WA_TransparentForMouseEvents);
         group->setFocusPolicy(Qt::NoFocus);
         return group;

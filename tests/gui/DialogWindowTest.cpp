@@ -33,7 +33,7 @@ TEST_F(MainWindowLayout, EveryControlHasItsKindAndText) {
     };
     const Expected table[] = {
         {IDC_LIST1, "ListViewWidget", ""},
-        {IDC_MEMCARD_GROUP, "QGroupBox", "MemCard"},
+        {IDC_MEMCARD_GROUP, "GroupBoxFrame", "MemCard"},
         {IDC_COPY, "QPushButton", "Co&py"},
         {IDC_DELETE, "QPushButton", "&Delete"},
         {IDC_CLEAR, "QPushButton", "Cl&ear"},
