@@ -9,6 +9,8 @@ void SetControlText(QWidget* pWidget, const std::string& text) {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (auto* edit = qobject_cast<QLineEdit*>(pWidget)) {
         edit->setText(value);
+        // A new text shows from its start, as a long path in a field should.
+        edit->setCursorPosition(0);
     } else if (auto* button = qobject_cast<QAbstractButton*>(pWidget)) {
         button->setText(value);
     } else if (auto* label = qobject_cast<QLabel*>(pWidget)) {

@@ -27,9 +27,16 @@ bool Has(std::uint32_t style, std::uint32_t bits) {
 
 DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_template(dialogTemplate), m_units(1, 1) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    // A fixed frame: caption and close box as the template asks, never a minimise or
+    // maximise box.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (m_template.style & WS_CAPTION) {
+        flags |= Qt::WindowTitleHint;
+    }
+    if (m_template.style & WS_SYSMENU) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    setWindowFlags(flags);
     setWindowTitle(Text(m_template.caption));
     setSizeGripEnabled(false);
 

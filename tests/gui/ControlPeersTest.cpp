@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -179,8 +180,11 @@ TEST(ButtonPeer, SettingACheckChangesThatButtonOnlyAndClicksCheckTheGroup) {
     QTest::mouseClick(Control(host, IDC_MEMCARD1), Qt::LeftButton);
     EXPECT_EQ(one.GetCheck(), BST_CHECKED) << "clicking the checked button keeps it checked";
 
-    host.GetDlgItem(IDC_FILENAME)->SetWindowText("/cards/一.mcd");
-    EXPECT_EQ(host.GetDlgItem(IDC_FILENAME)->GetWindowText(), "/cards/一.mcd");
+    const std::string path = "/home/someone/a/rather/long/folder/name/for/the/cards/一.mcd";
+    host.GetDlgItem(IDC_FILENAME)->SetWindowText(path);
+    EXPECT_EQ(host.GetDlgItem(IDC_FILENAME)->GetWindowText(), path);
+    EXPECT_EQ(static_cast<QLineEdit*>(Control(host, IDC_FILENAME))->cursorPosition(), 0)
+        << "a long path shows from its start";
     EXPECT_EQ(host.GetButton(IDC_FILENAME), nullptr);
     EXPECT_EQ(host.GetListView(IDC_OPEN), nullptr);
 }

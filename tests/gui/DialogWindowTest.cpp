@@ -117,6 +117,10 @@ TEST_F(MainWindowLayout, GeometryKeepsTheTemplatesProportions) {
     EXPECT_GT(units.BaseY(), units.BaseX()) << "characters are taller than wide";
     EXPECT_EQ(window.size(), units.ToPixels(203, 248));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window has a fixed size";
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     // Both lists share one rectangle, inside the group box, below the file name row.
     EXPECT_EQ(Geometry(IDC_LIST1), Geometry(IDC_LIST2));
