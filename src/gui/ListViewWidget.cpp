@@ -34,14 +34,18 @@ public:
     }
 
 private:
-    // Save titles are bytes: text that is not UTF-8 is shown one character per byte.
+    // Entries are save titles: bytes, not UTF-8. Printable ASCII shows as it is; any other
+    // byte (a Shift-JIS code the title conversion left alone) shows as the replacement
+    // character rather than as whatever it happens to mean in some code page.
     static QString DisplayText(const std::string& text) {
-        const QByteArray bytes = QByteArray::fromStdString(text);
-        const QString utf8 = QString::fromUtf8(bytes);
-        if (utf8.toUtf8() == bytes) {
-            return utf8;
+        QString shown;
+        shown.reserve(static_cast<qsizetype>(text.size()));
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown +=
+                (byte >= 0x20 && byte <= 0x7E) ? QChar(byte) : QChar(QChar::ReplacementCharacter);
         }
-        return QString::fromLatin1(bytes);
+        return shown;
     }
 };
 
@@ -70,6 +74,7 @@ ListViewWidget::ListViewWidget(QWidget* parent, bool bEditLabels) : QListWidget(
                         ? (QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed)
                         : QAbstractItemView::NoEditTriggers);
 
+    KeepFocusUnset();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { Notify(LVN_ITEMCHANGED); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -108,7 +113,14 @@ bool ListViewWidget::RemoveEntry(int nIndex) {
 void ListViewWidget::RemoveAll() {
     ++m_nQuiet;
     clear();
+    KeepFocusUnset();
     --m_nQuiet;
+}
+
+void ListViewWidget::KeepFocusUnset() {
+    // A view whose current item was never set makes its first item current when it gains
+    // the focus; here an entry only gets the focus from the user or the program.
+    setCurrentIndex(QModelIndex());
 }
 
 void ListViewWidget::RestoreState(int nCurrent, const std::vector<int>& selected) {

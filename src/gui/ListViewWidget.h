@@ -48,6 +48,7 @@ private:
     // Puts the focus and the selection back after a removal, which Qt would otherwise move
     // on to a neighbour.
     void RestoreState(int nCurrent, const std::vector<int>& selected);
+    void KeepFocusUnset();
 
     Notifier m_notifier;
     int m_nQuiet = 0; // our own changes of the entries bring no notifications

@@ -3,14 +3,8 @@
 #include "gui/QtDialogHost.h"
 #include "gui/QtSettingsStore.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
-
-QtAppHost::QtAppHost() {
-    // The modal loops are the program's only loops; hiding the main window before its save
-    // prompts must not quit them.
-    QApplication::setQuitOnLastWindowClosed(false);
-}
 
 int QtAppHost::RunModalDialog(CDialog& dlg) {
     QtDialogHost host(dlg, GetAppName());

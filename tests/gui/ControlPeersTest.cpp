@@ -76,10 +76,11 @@ TEST_F(ListViewPeer, EntriesGoWhereTheyAreInserted) {
     EXPECT_EQ(Focused(), -1);
 }
 
-TEST_F(ListViewPeer, TitlesThatAreNotUtf8ShowOneCharacterPerByte) {
-    peer.InsertItem(0, "A\xE9Z", 0);
-    EXPECT_EQ(list.item(0)->text(), QString::fromLatin1("A\xE9Z"));
-    EXPECT_EQ(peer.GetItemText(0), "A\xE9Z") << "the bytes come back as they went in";
+TEST_F(ListViewPeer, TitlesShowPrintableAsciiAndMarkEveryOtherByte) {
+    peer.InsertItem(0, "A \x93\x7E\x1F\xC3\xA9~", 0);
+    EXPECT_EQ(list.item(0)->text(), QString::fromUtf8("A \uFFFD~\uFFFD\uFFFD\uFFFD~"));
+    EXPECT_EQ(peer.GetItemText(0), "A \x93\x7E\x1F\xC3\xA9~")
+        << "the bytes come back as they went in";
 }
 
 TEST_F(ListViewPeer, FocusAndSelectionAreKeptApart) {
@@ -106,6 +107,20 @@ TEST_F(ListViewPeer, FocusAndSelectionAreKeptApart) {
     EXPECT_EQ(Selected(), 0);
     EXPECT_EQ(peer.GetItemText(Selected()), "ONE");
     EXPECT_EQ(Focused(), -1);
+}
+
+TEST_F(ListViewPeer, GainingTheKeyboardFocusGivesNoEntryTheFocus) {
+    host.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.Window()));
+    for (int round = 0; round < 2; ++round) {
+        Control(host, IDC_OPEN)->setFocus(Qt::TabFocusReason);
+        list.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list.hasFocus());
+        EXPECT_EQ(Focused(), -1) << "round " << round;
+        // Emptied and filled again, the list still waits for the user.
+        peer.DeleteAllItems();
+        peer.InsertItem(0, "AGAIN", 0);
+    }
 }
 
 TEST_F(ListViewPeer, RightClickFocusesTheEntryUnderThePointer) {
