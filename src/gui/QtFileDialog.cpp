@@ -20,7 +20,7 @@ std::optional<std::string> QtFileDialog::Run(const FileDialogRequest& request, Q
     const FileFilter filter = FileFilter::Parse(request.filter);
 
     QFileDialog dialog(parent);
-    // The platform's own dialog would read patterns out of the descriptions.
+    // A native dialog would take its patterns from the descriptions.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (request.bOpenFileDialog) {
         // The named file need not exist: the program reports a missing file itself.
