@@ -1,0 +1,42 @@
+#include "gui/ClientOverlay.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+ClientOverlay::ClientOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (parent) {
+        setGeometry(parent->rect());
+    }
+    m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    m_image.fill(Qt::transparent);
+}
+
+void ClientOverlay::Erase(const QRegion& region) {
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (const QRect& rect : region) {
+        painter.fillRect(rect, Qt::transparent);
+    }
+}
+
+void ClientOverlay::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    for (const QRect& rect : event->region()) {
+        painter.drawImage(rect, m_image, rect);
+    }
+}
+
+void ClientOverlay::resizeEvent(QResizeEvent* /*event*/) {
+    if (m_image.size() == size()) {
+        return;
+    }
+    QImage resized(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    resized.fill(Qt::transparent);
+    QPainter painter(&resized);
+    painter.drawImage(0, 0, m_image);
+    painter.end();
+    m_image = std::move(resized);
+}

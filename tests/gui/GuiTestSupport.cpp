@@ -1,0 +1,94 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << "{message " << e.message << ", code " << e.nCode << ", id " << e.nId << "}";
+}
+
+std::vector<Event> RecordingDialog::Commands() const {
+    std::vector<Event> commands;
+    for (const Event& e : events) {
+        if (e.message != WM_PAINT) {
+            commands.push_back(e);
+        }
+    }
+    return commands;
+}
+
+bool RecordingDialog::OnWndMsg(UINT message, int nCode, int nId) {
+    events.push_back(Event{message, nCode, nId});
+    if (message == WM_PAINT && onPaint) {
+        onPaint(*m_pHost);
+        return true;
+    }
+    if (message == WM_DESTROY) {
+        const auto* host = static_cast<QtDialogHost*>(m_pHost);
+        bVisibleAtDestroy = host->Window()->isVisible();
+        if (onDestroy) {
+            onDestroy(*m_pHost);
+        }
+        return true;
+    }
+    if (bKeepCancel && message == WM_COMMAND && nId == IDCANCEL) {
+        return true;
+    }
+    return CDialog::OnWndMsg(message, nCode, nId);
+}
+
+int RunScripted(CDialog& dlg, const std::function<void(QtDialogHost&)>& script) {
+    QtDialogHost host(dlg, "gui_tests");
+    QTimer::singleShot(0, host.Window(), [&host, script] {
+        if (!QTest::qWaitForWindowExposed(host.Window())) {
+            ADD_FAILURE() << "the dialog was never shown";
+        }
+        script(host);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&host] {
+        ADD_FAILURE() << "the dialog did not end";
+        host.EndDialog(-1);
+    });
+    watchdog.start(20000);
+    return host.DoModal();
+}
+
+QWidget* ActiveModal() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return QApplication::activeModalWidget();
+}
+
+void WhenModal(const char* className, std::function<void(QWidget&)> answer) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, className, answer] {
+        QWidget* widget = ActiveModal();
+        if (widget && widget->inherits(className) && widget->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            // Keys go to the active window; the offscreen platform does not always make a
+            // new modal window active by itself.
+            widget->activateWindow();
+            if (!QTest::qWaitForWindowActive(widget)) {
+                ADD_FAILURE() << className << " never became active";
+            }
+            answer(*widget);
+        } else if (++*tries > 400) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "no " << className << " showed up";
+            if (widget) {
+                widget->close();
+            }
+        }
+    });
+    poll->start(10);
+}
