@@ -67,11 +67,7 @@ CardBuilder TwoSaves() {
 }
 
 std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
-    auto card = std::make_unique<CMemCard>();
-    card->m_strFileName = path;
-    card->m_nFormat = format;
-    card->LoadFile();
-    return card;
+    return testsupport::LoadCard(path, format);
 }
 
 // The saves of two cards hold the same bytes, block for block and in the same order; only the
