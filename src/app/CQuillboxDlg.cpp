@@ -76,27 +76,21 @@ void CQuillboxDlg::SwitchSlot(int nSlot) {
     m_nCurSlot = nSlot;
     // Both lists share list 1009's place, whichever of them is shown.
     const CRect rect = m_list1.GetWindowRect();
-    if (nSlot == 0) {
-        m_radio2.SetCheck(BST_UNCHECKED);
-        m_list2.MoveWindow(rect);
-        m_list2.ShowWindow(SW_HIDE);
-        m_radio1.SetCheck(BST_CHECKED);
-        m_list1.MoveWindow(rect);
-        m_list1.ShowWindow(SW_SHOW);
-        m_pCurCard = m_pCard1.get();
-        m_pCurList = &m_list1;
-        m_pCurImgList = &m_imgList1;
-    } else {
-        m_radio1.SetCheck(BST_UNCHECKED);
-        m_list1.MoveWindow(rect);
-        m_list1.ShowWindow(SW_HIDE);
-        m_radio2.SetCheck(BST_CHECKED);
-        m_list2.MoveWindow(rect);
-        m_list2.ShowWindow(SW_SHOW);
-        m_pCurCard = m_pCard2.get();
-        m_pCurList = &m_list2;
-        m_pCurImgList = &m_imgList2;
-    }
+    const bool bFirst = nSlot == 0;
+    CButton& otherRadio = bFirst ? m_radio2 : m_radio1;
+    CListCtrl& otherList = bFirst ? m_list2 : m_list1;
+    CButton& radio = bFirst ? m_radio1 : m_radio2;
+    CListCtrl& list = bFirst ? m_list1 : m_list2;
+
+    otherRadio.SetCheck(BST_UNCHECKED);
+    otherList.MoveWindow(rect);
+    otherList.ShowWindow(SW_HIDE);
+    radio.SetCheck(BST_CHECKED);
+    list.MoveWindow(rect);
+    list.ShowWindow(SW_SHOW);
+    m_pCurCard = bFirst ? m_pCard1.get() : m_pCard2.get();
+    m_pCurList = &list;
+    m_pCurImgList = bFirst ? &m_imgList1 : &m_imgList2;
 
     std::string strName;
     std::string strCount;
