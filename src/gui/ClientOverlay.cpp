@@ -14,12 +14,21 @@ ClientOverlay::ClientOverlay(QWidget* parent) : QWidget(parent) {
     m_image.fill(Qt::transparent);
 }
 
-void ClientOverlay::Erase(const QRegion& region) {
+void ClientOverlay::EraseForPaint(const QRegion& region) {
+    // The overlay is see-through, so showing fresh pixels repaints the dialog beneath them too;
+    // that repaint must not wipe what it is there to show.
+    const QRegion erase = region.subtracted(m_fresh);
+    m_fresh = QRegion();
     QPainter painter(&m_image);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    for (const QRect& rect : region) {
+    for (const QRect& rect : erase) {
         painter.fillRect(rect, Qt::transparent);
     }
+}
+
+void ClientOverlay::ShowDrawn(const QRect& rect) {
+    m_fresh += rect;
+    update(rect);
 }
 
 void ClientOverlay::paintEvent(QPaintEvent* event) {

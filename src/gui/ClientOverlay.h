@@ -16,7 +16,12 @@ public:
     QImage& Image() { return m_image; }
     const QImage& Image() const { return m_image; }
 
-    void Erase(const QRegion& region);
+    // Erases what lies in a painted region of the dialog, except what was drawn outside a paint
+    // since the last one: that repaint is the one that shows it.
+    void EraseForPaint(const QRegion& region);
+
+    // Shows what a drawing context made outside a paint has just drawn.
+    void ShowDrawn(const QRect& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,4 +29,5 @@ protected:
 
 private:
     QImage m_image;
+    QRegion m_fresh;
 };

@@ -207,7 +207,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    m_pOverlay->Erase(event->region());
+    m_pOverlay->EraseForPaint(event->region());
     m_bPainting = true;
     Send(WM_PAINT, 0, 0);
     m_bPainting = false;

@@ -9,7 +9,7 @@ QtDrawContext::QtDrawContext(ClientOverlay* pOverlay, bool bInPaint)
 
 QtDrawContext::~QtDrawContext() {
     if (m_pOverlay && !m_bInPaint && !m_dirty.isEmpty()) {
-        m_pOverlay->update(m_dirty);
+        m_pOverlay->ShowDrawn(m_dirty);
     }
 }
 

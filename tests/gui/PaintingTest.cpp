@@ -50,7 +50,11 @@ TEST(Painting, DrawingOutsideAPaintShowsAndThePaintOfThatAreaErasesIt) {
         EXPECT_EQ(drawn.pixelColor(30, 19), QColor(0, 255, 0));
         EXPECT_EQ(drawn.pixelColor(29, 20), QColor(0, 0, 255));
 
-        // A paint of that area with nothing to draw leaves it empty.
+        // Showing it repaints the dialog beneath the see-through overlay; that must not wipe it.
+        QTest::qWait(50);
+        EXPECT_EQ(drawn.pixelColor(12, 12), QColor(255, 0, 0));
+
+        // A later paint of that area with nothing to draw leaves it empty.
         host.Window()->repaint(QRect(0, 0, 100, 100));
         EXPECT_EQ(drawn.pixelColor(12, 12).alpha(), 0);
         host.EndDialog(IDCANCEL);
