@@ -73,7 +73,7 @@ private:
     // The five image containers differ only in header and extension.
     void WriteImage(const std::string& strPath, CardFormat nFormat);
 
-    // Whether writing to strPath in nFormat must write every save, because the places the
-    // records had when loaded say nothing about that file.
-    bool MustWriteEverySave(const std::string& strPath, CardFormat nFormat) const;
+    // Whether writing the file strTarget in nFormat must write every save, because the places
+    // the records had when loaded say nothing about that file.
+    bool MustWriteEverySave(const std::string& strTarget, CardFormat nFormat) const;
 };

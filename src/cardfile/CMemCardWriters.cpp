@@ -111,14 +111,6 @@ void WriteMlbSave(CFile& file, const CMemRecord& rec, std::uint64_t n) {
     }
 }
 
-std::string WithExtension(std::string path, const char* ext) {
-    if (PathHasNoDot(path)) {
-        path += ".";
-        path += ext;
-    }
-    return path;
-}
-
 } // namespace
 
 void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
@@ -155,11 +147,12 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     }
 }
 
-bool CMemCard::MustWriteEverySave(const std::string& strPath, CardFormat nFormat) const {
+bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nFormat) const {
     // Another file, or this file in another container: in either the positions that the records
     // came from are not where they now go, so an update of only the moved saves would leave
-    // the rest of the file in the wrong layout.
-    return strPath != m_strFileName || nFormat != m_nFormat;
+    // the rest of the file in the wrong layout. The file is the one actually written: a card
+    // read from "card" and saved as "card" goes to "card.MCD", which is another file.
+    return strTarget != m_strFileName || nFormat != m_nFormat;
 }
 
 void CMemCard::WriteMCD(std::string strPath) {
@@ -188,7 +181,8 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     // of blocks about to be placed, and written on every save.
     const std::vector<std::uint8_t> gmeHeader = MakeGmeHeader(CountLiveBlocks());
 
-    CSafeFile out(WithExtension(strPath, GetCardFormatInfo(nFormat).writerExtension));
+    const std::string strTarget = WriterTargetPath(strPath, nFormat);
+    CSafeFile out(strTarget);
     CFile& file = out.File();
     if (nFormat == kFormatGME) {
         WriteAt(file, 0, gmeHeader);
@@ -205,7 +199,7 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         }
     }
 
-    const bool bForce = MustWriteEverySave(strPath, nFormat);
+    const bool bForce = MustWriteEverySave(strTarget, nFormat);
     int p = 0;
     for (auto& rec : m_records) {
         if (bForce) {
@@ -229,7 +223,8 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
 }
 
 void CMemCard::WriteMLB(std::string strPath) {
-    CSafeFile out(WithExtension(strPath, GetCardFormatInfo(kFormatMLB).writerExtension));
+    const std::string strTarget = WriterTargetPath(strPath, kFormatMLB);
+    CSafeFile out(strTarget);
     CFile& file = out.File();
     if (!out.TargetExisted()) {
         // A new Memory Library file has no header; it holds only the entries written below.
@@ -238,7 +233,7 @@ void CMemCard::WriteMLB(std::string strPath) {
         }
     }
 
-    const bool bForce = MustWriteEverySave(strPath, kFormatMLB);
+    const bool bForce = MustWriteEverySave(strTarget, kFormatMLB);
     std::uint64_t n = 0;
     for (auto& rec : m_records) {
         if (bForce) {

@@ -53,6 +53,14 @@ bool PathHasNoDot(std::string_view path) {
     return path.find('.') == std::string_view::npos;
 }
 
+std::string WriterTargetPath(std::string path, CardFormat format) {
+    if (PathHasNoDot(path)) {
+        path += '.';
+        path += GetCardFormatInfo(format).writerExtension;
+    }
+    return path;
+}
+
 std::string FormatName(CardFormat code) {
     return GetCardFormatInfo(code).openExtLower;
 }

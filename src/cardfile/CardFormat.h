@@ -66,6 +66,10 @@ std::string FileExtension(std::string_view path);
 // Extensions are appended only to a path with no "." anywhere in it, folders included.
 bool PathHasNoDot(std::string_view path);
 
+// The file a writer of the format writes for a path: the path itself, or the path with "." and
+// the writer's extension when it has no "." anywhere.
+std::string WriterTargetPath(std::string path, CardFormat format);
+
 // The name used on the command line and in JSON output ("mcd", ...), and back.
 std::string FormatName(CardFormat code);
 bool ParseFormatName(std::string_view name, CardFormat& code);

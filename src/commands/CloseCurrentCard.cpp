@@ -1,12 +1,11 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/CardFormat.h"
+#include "platform/CFile.h"
 #include "res/Resource.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 void CQuillboxDlg::CloseCurrentCard() {
     if (m_pCurCard != nullptr && m_pCurCard->m_bModified == 1) {
@@ -46,13 +45,8 @@ void CQuillboxDlg::CloseCurrentCard() {
 }
 
 bool CQuillboxDlg::ConfirmExtendedTarget(const std::string& strPath) {
-    if (!PathHasNoDot(strPath)) {
-        return true;
-    }
-    const std::string strTarget =
-        strPath + "." + GetCardFormatInfo(m_pCurCard->m_nFormat).writerExtension;
-    std::error_code ec;
-    if (!std::filesystem::exists(strTarget, ec)) {
+    const std::string strTarget = WriterTargetPath(strPath, m_pCurCard->m_nFormat);
+    if (strTarget == strPath || !CFile::Exists(strTarget)) {
         return true;
     }
     const std::string strQuestion = strTarget + " already exists.\nDo you want to replace it?";

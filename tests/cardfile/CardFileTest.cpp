@@ -251,6 +251,24 @@ TEST_P(CardFile, OwnFileWrittenInAnotherContainerGetsEverySave) {
     EXPECT_EQ(LiveSaves(*LoadCard(path, Format())), LiveSaves(*card));
 }
 
+TEST_P(CardFile, CardReadFromANameWithoutADotWritesEverySaveToTheExtendedName) {
+    // Saved under the name it was read from, the card goes to that name with the extension
+    // appended: another file, which must end up holding exactly the card's saves.
+    if (!PathHasNoDot(dir.Path().string())) {
+        GTEST_SKIP() << "the temporary folder's path has a dot";
+    }
+    const std::string bare = dir.File("card");
+    WriteBytes(bare, NewCardFile(Format(), {NumberedSave(1), NumberedSave(2)}));
+    auto card = LoadCard(bare, Format());
+    const std::string extended = WriterTargetPath(bare, Format());
+    WriteBytes(extended,
+               NewCardFile(Format(), {NumberedSave(7), NumberedSave(8), NumberedSave(9)}));
+
+    card->SaveFile(bare, Format());
+
+    EXPECT_EQ(LiveSaves(*LoadCard(extended, Format())), LiveSaves(*card));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllContainers, CardFile,
                          ::testing::Values(kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC,
                                            kFormatGME, kFormatDDF),
