@@ -1,4 +1,5 @@
 #include "gui/QtWidgetPeer.h"
+#include "gui/Utf8.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -6,7 +7,7 @@
 #include <QLineEdit>
 
 void SetControlText(QWidget* pWidget, const std::string& text) {
-    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString value = Utf8(text);
     if (auto* edit = qobject_cast<QLineEdit*>(pWidget)) {
         edit->setText(value);
         // A new text shows from its start, as a long path in a field should.

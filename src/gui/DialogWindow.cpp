@@ -1,4 +1,5 @@
 #include "gui/DialogWindow.h"
+#include "gui/Utf8.h"
 
 #include "gui/ClientOverlay.h"
 #include "gui/GroupBoxFrame.h"
@@ -14,10 +15,6 @@
 #include <QRadioButton>
 
 namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool Has(std::uint32_t style, std::uint32_t bits) {
     return (style & bits) == bits;
@@ -37,11 +34,11 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* parent
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     }
     setWindowFlags(flags);
-    setWindowTitle(Text(m_template.caption));
+    setWindowTitle(Utf8(m_template.caption));
     setSizeGripEnabled(false);
 
     const QFont font =
-        DialogUnits::DialogFont(Text(m_template.fontName), m_template.fontPointSize, logicalDpiY());
+        DialogUnits::DialogFont(Utf8(m_template.fontName), m_template.fontPointSize, logicalDpiY());
     setFont(font);
     m_units = DialogUnits::FromFont(font);
     setFixedSize(m_units.ToPixels(m_template.cx, m_template.cy));
@@ -89,7 +86,7 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* parent
 
 QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
     const int id = control.id;
-    const QString text = Text(control.text);
+    const QString text = Utf8(control.text);
     switch (control.kind) {
     case ControlKind::ListView: {
         auto* list = new ListViewWidget(this, Has(control.style, LVS_EDITLABELS));

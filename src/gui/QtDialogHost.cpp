@@ -1,4 +1,5 @@
 #include "gui/QtDialogHost.h"
+#include "gui/Utf8.h"
 
 #include "gui/CardTypeDialog.h"
 #include "gui/ClientOverlay.h"
@@ -163,7 +164,7 @@ int QtDialogHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
             popup.addSeparator();
             continue;
         }
-        QAction* action = popup.addAction(QString::fromUtf8(item.text.c_str()));
+        QAction* action = popup.addAction(Utf8(item.text));
         action->setData(item.id);
     }
     const QAction* chosen = popup.exec(QPoint(pt.x, pt.y));

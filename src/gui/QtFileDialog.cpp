@@ -1,4 +1,5 @@
 #include "gui/QtFileDialog.h"
+#include "gui/Utf8.h"
 
 #include "gui/FileFilterProxyModel.h"
 
@@ -7,14 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-
-namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 std::optional<std::string> QtFileDialog::Run(const FileDialogRequest& request, QWidget* parent) {
     const FileFilter filter = FileFilter::Parse(request.filter);
@@ -33,7 +26,7 @@ std::optional<std::string> QtFileDialog::Run(const FileDialogRequest& request, Q
                          (request.flags & OFN_OVERWRITEPROMPT) == 0);
     }
     if (!request.defExt.empty()) {
-        dialog.setDefaultSuffix(Text(request.defExt));
+        dialog.setDefaultSuffix(Utf8(request.defExt));
     }
 
     auto* proxy = new FileFilterProxyModel(filter, &dialog);
@@ -54,7 +47,7 @@ std::optional<std::string> QtFileDialog::Run(const FileDialogRequest& request, Q
         if (types && types->count() == placeholders.size()) {
             for (int i = 0; i < types->count(); ++i) {
                 types->setItemText(i,
-                                   Text(filter.Entries()[static_cast<std::size_t>(i)].description));
+                                   Utf8(filter.Entries()[static_cast<std::size_t>(i)].description));
             }
         }
     }
@@ -73,7 +66,7 @@ std::optional<std::string> QtFileDialog::Run(const FileDialogRequest& request, Q
     }
 
     if (!request.fileName.empty()) {
-        const QFileInfo initial(Text(request.fileName));
+        const QFileInfo initial(Utf8(request.fileName));
         if (initial.isAbsolute() || request.fileName.find('/') != std::string::npos) {
             dialog.setDirectory(initial.absolutePath());
         }

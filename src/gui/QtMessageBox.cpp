@@ -1,4 +1,5 @@
 #include "gui/QtMessageBox.h"
+#include "gui/Utf8.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -6,10 +7,6 @@
 #include <vector>
 
 namespace {
-
-QString Text(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::Icon IconOf(UINT nType) {
     switch (nType & MB_ICONMASK) {
@@ -30,7 +27,7 @@ QMessageBox::Icon IconOf(UINT nType) {
 
 int QtMessageBox::Show(QWidget* parent, const std::string& text, const std::string& caption,
                        UINT nType) {
-    QMessageBox box(IconOf(nType), Text(caption), Text(text), QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(nType), Utf8(caption), Utf8(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
 
     struct Choice {
