@@ -65,12 +65,12 @@ std::unique_ptr<CMemCard> CardWithSaves(const std::vector<std::string>& titles, 
     card->m_strFileName = fileName;
     int position = 0;
     for (const auto& title : titles) {
-        SaveSpec spec;
-        spec.title = title;
-        spec.saveId = "SAVE" + std::to_string(position);
+        SaveSpec save;
+        save.title = title;
+        save.saveId = "SAVE" + std::to_string(position);
         auto rec = std::make_unique<CMemRecord>();
-        rec->m_frame = MakeFrame(spec);
-        rec->m_block = MakeBlock(spec);
+        rec->m_frame = MakeFrame(save);
+        rec->m_block = MakeBlock(save);
         rec->Decode(position++);
         card->m_records.push_back(std::move(rec));
     }
