@@ -177,15 +177,13 @@ void CMemCard::WriteDDF(std::string strPath) {
 
 void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const std::uint64_t header = ImageHeaderSize(nFormat);
-    // The GME header lists which positions are in use, so it is built first, from the number
-    // of blocks about to be placed, and written on every save.
-    const std::vector<std::uint8_t> gmeHeader = MakeGmeHeader(CountLiveBlocks());
-
     const std::string strTarget = WriterTargetPath(strPath, nFormat);
     CSafeFile out(strTarget);
     CFile& file = out.File();
     if (nFormat == kFormatGME) {
-        WriteAt(file, 0, gmeHeader);
+        // The GME header lists which positions are in use: those the blocks placed below take.
+        // It is written on every save.
+        WriteAt(file, 0, MakeGmeHeader(CountLiveBlocks()));
     }
     if (!out.TargetExisted()) {
         WriteAt(file, header, kZeroBlock);

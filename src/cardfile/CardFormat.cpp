@@ -32,6 +32,10 @@ const CardFormatInfo& GetCardFormatInfo(CardFormat code) {
     return kFormats[static_cast<std::size_t>(code)];
 }
 
+std::size_t ImageHeaderSize(CardFormat code) {
+    return IsCardFormat(code) ? GetCardFormatInfo(code).headerSize : 0;
+}
+
 CardFormat CardFormatFromExtension(std::string_view ext) {
     CardFormat found = kFormatMCD;
     for (const auto& f : kFormats) {

@@ -41,11 +41,9 @@ inline constexpr std::size_t kMlbBlockOffset = 2 * cardlayout::kFrameSize;
 inline constexpr std::size_t kMlbEntrySize = kMlbBlockOffset + cardlayout::kBlockSize;
 static_assert(kMlbEntrySize == 8448);
 
-// Bytes before the card image in a file of that container: the loader and the writers take it
-// from here, so an unknown code reads as a bare image.
-inline constexpr std::size_t ImageHeaderSize(CardFormat code) {
-    return code == kFormatMEM ? kMemHeaderSize : code == kFormatGME ? kGmeHeaderSize : 0;
-}
+// Bytes before the card image in a file of that container, from the format table; an unknown
+// code reads as a bare image.
+std::size_t ImageHeaderSize(CardFormat code);
 
 inline constexpr const char kAllFilesFilter[] = "All Files (*.*) |*.*|";
 inline constexpr const char kAllSupportFilter[] = "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|";

@@ -160,18 +160,18 @@ int ListViewWidget::NextEntry(int nStart, UINT nFlags) const {
 }
 
 void ListViewWidget::SetImageList(HIMAGELIST hImageList, int nType) {
-    if (nType == LVSIL_SMALL) {
-        m_hSmall = std::move(hImageList);
-        m_iconCache.clear();
-        scheduleDelayedItemsLayout();
-        viewport()->update();
-    } else {
-        m_hNormal = std::move(hImageList);
+    // List mode shows only the small icons.
+    if (nType != LVSIL_SMALL) {
+        return;
     }
+    m_hSmall = std::move(hImageList);
+    m_iconCache.clear();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
 }
 
 HIMAGELIST ListViewWidget::GetImageList(int nType) const {
-    return nType == LVSIL_SMALL ? m_hSmall : m_hNormal;
+    return nType == LVSIL_SMALL ? m_hSmall : nullptr;
 }
 
 QPixmap ListViewWidget::SmallIcon(int nImage) const {

@@ -53,6 +53,5 @@ private:
     Notifier m_notifier;
     int m_nQuiet = 0; // our own changes of the entries bring no notifications
     HIMAGELIST m_hSmall;
-    HIMAGELIST m_hNormal;
     mutable std::vector<QPixmap> m_iconCache;
 };
