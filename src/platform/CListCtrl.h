@@ -6,13 +6,26 @@
 #include <cassert>
 #include <string>
 
-// The program's handle on a list view of a dialog. It is bound to the host's control when the
+// The program's handle on a control of a dialog. It is bound to the host's control when the
 // dialog's data exchange runs; before that, using it is a programming error.
-class CListCtrl {
+template <typename TPeer> class CControlHandle {
 public:
-    void Attach(IListViewPeer* pPeer) { m_pPeer = pPeer; }
-    IListViewPeer* GetPeer() const { return m_pPeer; }
+    void Attach(TPeer* pPeer) { m_pPeer = pPeer; }
+    TPeer* GetPeer() const { return m_pPeer; }
 
+protected:
+    TPeer& Peer() const {
+        assert(m_pPeer != nullptr);
+        return *m_pPeer;
+    }
+
+private:
+    TPeer* m_pPeer = nullptr;
+};
+
+// A list view.
+class CListCtrl : public CControlHandle<IListViewPeer> {
+public:
     int GetItemCount() const { return Peer().GetItemCount(); }
     int GetNextItem(int nItem, UINT nFlags) const { return Peer().GetNextItem(nItem, nFlags); }
     int InsertItem(int nIndex, const std::string& text, int nImage) {
@@ -27,27 +40,11 @@ public:
     void ShowWindow(int nCmdShow) { Peer().ShowWindow(nCmdShow); }
     void MoveWindow(const CRect& rect) { Peer().MoveWindow(rect); }
     CRect GetWindowRect() const { return Peer().GetWindowRect(); }
-
-private:
-    IListViewPeer& Peer() const {
-        assert(m_pPeer != nullptr);
-        return *m_pPeer;
-    }
-    IListViewPeer* m_pPeer = nullptr;
 };
 
-class CButton {
+// A button: here the two slot buttons, checked and unchecked.
+class CButton : public CControlHandle<IButtonPeer> {
 public:
-    void Attach(IButtonPeer* pPeer) { m_pPeer = pPeer; }
-    IButtonPeer* GetPeer() const { return m_pPeer; }
-
     void SetCheck(int nCheck) { Peer().SetCheck(nCheck); }
     int GetCheck() const { return Peer().GetCheck(); }
-
-private:
-    IButtonPeer& Peer() const {
-        assert(m_pPeer != nullptr);
-        return *m_pPeer;
-    }
-    IButtonPeer* m_pPeer = nullptr;
 };
