@@ -37,10 +37,41 @@ CMemRecord& CMemRecord::operator=(const CMemRecord& src) {
     m_block = src.m_block;
     m_clut = src.m_clut;
     m_more = src.m_more;
+    m_sizeNote = src.m_sizeNote;
     m_pIcon1 = CopyIcon(src.m_pIcon1);
     m_pIcon2 = CopyIcon(src.m_pIcon2);
     m_pIcon3 = CopyIcon(src.m_pIcon3);
     return *this;
+}
+
+const cardlayout::Frame& CMemRecord::BlockFrame(int i) const {
+    return i == 0 ? m_frame : m_more.at(static_cast<std::size_t>(i - 1)).frame;
+}
+
+const cardlayout::Block& CMemRecord::BlockData(int i) const {
+    return i == 0 ? m_block : m_more.at(static_cast<std::size_t>(i - 1)).block;
+}
+
+std::int32_t CMemRecord::BlockSlot(int i) const {
+    return i == 0 ? m_nSlot : m_more.at(static_cast<std::size_t>(i - 1)).nSlot;
+}
+
+void CMemRecord::AddBlock(const cardlayout::Frame& frame, const cardlayout::Block& block,
+                          std::int32_t nSlot) {
+    m_more.push_back({frame, block, nSlot});
+}
+
+cardlayout::Frame CMemRecord::PlacedFrame(int i, int p) const {
+    return savechain::Relinked(BlockFrame(i), savechain::LinkFor(i, BlockCount(), p));
+}
+
+bool CMemRecord::SitsAt(int p) const {
+    for (int i = 0; i < BlockCount(); ++i) {
+        if (BlockSlot(i) != p + i || PlacedFrame(i, p) != BlockFrame(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int CMemRecord::Decode(int nSlot) {

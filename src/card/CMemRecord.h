@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/CardLayout.h"
+#include "card/SaveChain.h"
 #include "platform/CBitmap.h"
 
 #include <array>
@@ -19,8 +20,10 @@ struct CSaveBlock {
 
 // One save on a card: the directory frame and the block of its first position, kept byte for
 // byte as read, with what is decoded from them for display and the two flags the writers go by.
-// A save that runs over several blocks carries the others along in m_more, so that it is kept,
-// copied and written as one unit; titles, icons and lists come from the first block alone.
+// A save that runs over several blocks carries the others along, so that it is kept, copied and
+// written as one unit; titles, icons and lists come from the first block alone. Block i of the
+// save (0 being the first) is reached the same way for every i, through BlockFrame, BlockData
+// and BlockSlot.
 //
 // Strings are byte strings: product code and save identifier are copied from the frame as they
 // stand, and the title holds one byte per Shift-JIS code.
@@ -37,8 +40,26 @@ public:
     // code is empty (then nothing past the product code is decoded).
     int Decode(int nSlot);
 
-    // Blocks the save occupies on a card: the first one and those in m_more.
+    // Blocks the save occupies on a card: the first one and the further ones.
     int BlockCount() const { return 1 + static_cast<int>(m_more.size()); }
+
+    // Block i of the save, 0 <= i < BlockCount(): its frame and block as held, and the place
+    // (position or Memory Library entry) it was read from.
+    const cardlayout::Frame& BlockFrame(int i) const;
+    const cardlayout::Block& BlockData(int i) const;
+    std::int32_t BlockSlot(int i) const;
+
+    // Puts one more block at the end of the save.
+    void AddBlock(const cardlayout::Frame& frame, const cardlayout::Block& block,
+                  std::int32_t nSlot);
+
+    // The frame that block i carries once the save is placed on an image from position p on:
+    // linked to the next position, the last one to the end mark.
+    cardlayout::Frame PlacedFrame(int i, int p) const;
+
+    // Whether the save already sits on an image from position p on exactly as a writer would
+    // place it: every block where it goes and every frame carrying the link it would get.
+    bool SitsAt(int p) const;
 
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;
@@ -53,4 +74,6 @@ public:
     std::unique_ptr<CBitmap> m_pIcon2;
     std::unique_ptr<CBitmap> m_pIcon3;
     std::vector<CSaveBlock> m_more; // the further blocks, in the order the save links them
+    // How the first frame's size field compares with the blocks the save was given.
+    savechain::SizeNote m_sizeNote = savechain::SizeNote::Agrees;
 };

@@ -1,6 +1,7 @@
 #include "cardfile/CMemCard.h"
 
 #include <algorithm>
+#include <utility>
 
 CMemCard::CMemCard() {
     m_records.reserve(10);
@@ -14,21 +15,31 @@ void CMemCard::SelectRecord(int nIndex) {
     }
 }
 
-void CMemCard::DeleteRecord(int nIndex) {
+CMemRecord* CMemCard::LiveRecord(int nIndex) {
+    return const_cast<CMemRecord*>(std::as_const(*this).LiveRecord(nIndex));
+}
+
+const CMemRecord* CMemCard::LiveRecord(int nIndex) const {
     if (nIndex < 0) {
-        return;
+        return nullptr;
     }
     int n = 0;
-    for (auto& rec : m_records) {
+    for (const auto& rec : m_records) {
         if (rec->m_bDeleted == 1) {
             continue;
         }
         if (n == nIndex) {
-            rec->m_bDeleted = 1;
-            rec->m_bChanged = 1;
-            return;
+            return rec.get();
         }
         ++n;
+    }
+    return nullptr;
+}
+
+void CMemCard::DeleteRecord(int nIndex) {
+    if (CMemRecord* rec = LiveRecord(nIndex)) {
+        rec->m_bDeleted = 1;
+        rec->m_bChanged = 1;
     }
 }
 

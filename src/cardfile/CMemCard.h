@@ -47,6 +47,11 @@ public:
     // Marks every record deleted and changed.
     void DeleteAllRecords();
 
+    // The record that list entry nIndex stands for: the nIndex-th record not marked deleted,
+    // in the card's record order; null when there is no such entry.
+    CMemRecord* LiveRecord(int nIndex);
+    const CMemRecord* LiveRecord(int nIndex) const;
+
     // Number of records not marked deleted: the entries of the card's save list.
     int CountLiveRecords() const;
 
@@ -76,4 +81,8 @@ private:
     // Whether writing the file strTarget in nFormat must write every save, because the places
     // the records had when loaded say nothing about that file.
     bool MustWriteEverySave(const std::string& strTarget, CardFormat nFormat) const;
+
+    // Whether writing strTarget in nFormat must build the file anew, header and all, even
+    // though it exists.
+    bool MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const;
 };

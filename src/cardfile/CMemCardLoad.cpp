@@ -1,9 +1,10 @@
 #include "cardfile/CMemCard.h"
 
-#include "card/ByteAccess.h"
+#include "card/SaveChain.h"
 #include "platform/CFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,121 +26,86 @@ void TrimTrailingSpace(std::string& text) {
 
 using namespace cardlayout;
 
-// What was read at each of the 15 positions, kept until the saves that run over several blocks
-// have been traced.
-struct Position {
+// One entry of a Memory Library file as read.
+struct Entry {
     Frame frame{};
     Block block{};
 };
-
-// Whether a position starts a save that may go on in further blocks: a named first block.
-bool StartsSave(const Frame& f) {
-    return f[kProductCodeOffset] != 0 && StateLinkPart(f[kStateOffset]) == kLinkFirst;
-}
-
-// The positions of the further blocks of the save that starts at head, in link order. A link
-// is followed only to a position no other save has claimed, whose state marks a middle or last
-// block of a save in the same life as the head (live or deleted); the walk ends at the last
-// block, at the end mark, at the first link that does not fit, and after 14 steps at most, so
-// a broken or looping chain keeps the blocks found so far.
-std::vector<int> TraceChain(const std::vector<Position>& positions, int head,
-                            std::vector<bool>& claimed) {
-    const std::uint8_t life =
-        StateLife(positions[static_cast<std::size_t>(head)].frame[kStateOffset]);
-    std::vector<int> chain;
-    std::uint16_t next =
-        ReadU16le(positions[static_cast<std::size_t>(head)].frame, kNextBlockOffset);
-    while (chain.size() + 1 < static_cast<std::size_t>(kSlotCount) && next < kSlotCount) {
-        const auto i = static_cast<std::size_t>(next);
-        const std::uint8_t state = positions[i].frame[kStateOffset];
-        const std::uint8_t part = StateLinkPart(state);
-        if (claimed[i] || StateLife(state) != life || (part != kLinkMiddle && part != kLinkLast)) {
-            break;
-        }
-        claimed[i] = true;
-        chain.push_back(next);
-        if (part == kLinkLast) {
-            break;
-        }
-        next = ReadU16le(positions[i].frame, kNextBlockOffset);
-    }
-    return chain;
-}
-
-// Memory Library entries of a save over several blocks follow its first entry directly.
-bool ContinuesSave(const Frame& f) {
-    return f[kStateOffset] == kStateMiddle || f[kStateOffset] == kStateLast;
-}
 
 } // namespace
 
 void CMemCard::LoadFile() {
     CFile file(m_strFileName, CFile::Mode::Read);
+    const CardFormatInfo& info = GetCardFormatInfo(m_nFormat);
 
-    if (m_nFormat == kFormatMLB) {
+    if (!info.isImage) {
         // Every entry that starts inside the file is read, a short last one included; the
-        // entry number counts skipped entries too, so it stays the place in the file.
-        // The further blocks of a save are the middle and last entries right behind a kept
-        // entry; anything else ends the save and is judged as an entry of its own.
+        // entry number counts skipped entries too, so it stays the place in the file. A kept
+        // entry (a save in use with a product code) takes the entries behind it that the
+        // save-chain rule gives it; anything else is judged as an entry of its own.
         const std::uint64_t length = file.GetLength();
-        CMemRecord* pOpen = nullptr; // the kept save that may still take further entries
-        int nEntry = 0;
-        for (std::uint64_t o = 0; o < length; o += kMlbEntrySize, ++nEntry) {
+        std::vector<Entry> entries;
+        for (std::uint64_t o = 0; o < length; o += kMlbEntrySize) {
+            Entry& e = entries.emplace_back();
+            ReadAt(file, o + kMlbFrameOffset, e.frame);
+            ReadAt(file, o + kMlbBlockOffset, e.block);
+        }
+        std::vector<Frame> frames;
+        frames.reserve(entries.size());
+        for (const Entry& e : entries) {
+            frames.push_back(e.frame);
+        }
+        for (std::size_t n = 0; n < entries.size(); ++n) {
             auto rec = std::make_unique<CMemRecord>();
-            ReadAt(file, o + kMlbFrameOffset, rec->m_frame);
-            ReadAt(file, o + kMlbBlockOffset, rec->m_block);
-            if (pOpen != nullptr && ContinuesSave(rec->m_frame)) {
-                pOpen->m_more.push_back({rec->m_frame, rec->m_block, nEntry});
-                if (rec->m_frame[kStateOffset] == kStateLast || pOpen->BlockCount() == kSlotCount) {
-                    pOpen = nullptr;
-                }
+            rec->m_frame = entries[n].frame;
+            rec->m_block = entries[n].block;
+            rec->Decode(static_cast<int>(n));
+            TrimTrailingSpace(rec->m_strProductCode);
+            if (rec->m_strProductCode.empty() || rec->m_frame[kStateOffset] != kStateInUse) {
                 continue;
             }
-            pOpen = nullptr;
-            rec->Decode(nEntry);
-            TrimTrailingSpace(rec->m_strProductCode);
-            if (!rec->m_strProductCode.empty() && rec->m_frame[kStateOffset] == kStateInUse) {
-                pOpen = rec.get();
-                m_records.push_back(std::move(rec));
+            const int further =
+                savechain::FurtherEntries(rec->m_frame, std::span(frames).subspan(n + 1));
+            for (int j = 1; j <= further; ++j) {
+                const std::size_t m = n + static_cast<std::size_t>(j);
+                rec->AddBlock(entries[m].frame, entries[m].block, static_cast<int>(m));
             }
+            rec->m_sizeNote = savechain::NoteFor(rec->m_frame, rec->BlockCount());
+            n += static_cast<std::size_t>(further);
+            m_records.push_back(std::move(rec));
         }
     } else {
         // A position holds a save when its product code is not empty and no save that runs
         // over several blocks has claimed it; the container header and the rest of block 0 are
-        // not looked at. Each position is kept as read, so that saves can be traced through
-        // their links once all of them are in.
-        const std::uint64_t header = ImageHeaderSize(m_nFormat);
-        std::vector<Position> positions(static_cast<std::size_t>(kSlotCount));
+        // not looked at.
+        const std::uint64_t header = info.headerSize;
+        std::array<Frame, kSlotCount> frames{};
+        std::array<Block, kSlotCount> blocks{};
         for (int p = 0; p < kSlotCount; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            ReadAt(file, header + DirFrameOffset(p), frames[i]);
+            ReadAt(file, header + BlockOffset(p), blocks[i]);
+        }
+        const savechain::Directory dir = savechain::TraceDirectory(frames);
+        for (int p = 0; p < kSlotCount; ++p) {
+            const auto i = static_cast<std::size_t>(p);
+            if (dir.claimed[i]) {
+                continue; // a further block of a save, whatever name its frame still carries
+            }
             auto rec = std::make_unique<CMemRecord>();
-            Position& pos = positions[static_cast<std::size_t>(p)];
-            ReadAt(file, header + DirFrameOffset(p), pos.frame);
-            ReadAt(file, header + BlockOffset(p), pos.block);
-            rec->m_frame = pos.frame;
-            rec->m_block = pos.block;
-            if (rec->Decode(p) == 1) {
-                m_records.push_back(std::move(rec));
+            rec->m_frame = frames[i];
+            rec->m_block = blocks[i];
+            if (rec->Decode(p) != 1) {
+                continue;
             }
-        }
-
-        // Saves are traced in position order, so of two that link to the same block the
-        // first one gets it. A claimed block is never a save of its own, whatever product code
-        // its frame still carries.
-        std::vector<bool> claimed(static_cast<std::size_t>(kSlotCount), false);
-        std::vector<std::vector<int>> chains(static_cast<std::size_t>(kSlotCount));
-        for (int p = 0; p < kSlotCount; ++p) {
-            if (StartsSave(positions[static_cast<std::size_t>(p)].frame)) {
-                chains[static_cast<std::size_t>(p)] = TraceChain(positions, p, claimed);
+            for (const int q : dir.further[i]) {
+                const auto j = static_cast<std::size_t>(q);
+                rec->AddBlock(frames[j], blocks[j], q);
             }
-        }
-        std::erase_if(m_records, [&](const std::unique_ptr<CMemRecord>& rec) {
-            return claimed[static_cast<std::size_t>(rec->m_nSlot)];
-        });
-        for (auto& rec : m_records) {
-            for (const int q : chains[static_cast<std::size_t>(rec->m_nSlot)]) {
-                const Position& pos = positions[static_cast<std::size_t>(q)];
-                rec->m_more.push_back({pos.frame, pos.block, q});
+            if (savechain::StartsSave(rec->m_frame)) {
+                rec->m_sizeNote = savechain::NoteFor(rec->m_frame, rec->BlockCount());
             }
+            m_records.push_back(std::move(rec));
         }
     }
     file.Close();

@@ -15,107 +15,44 @@ using namespace cardlayout;
 
 constexpr Block kZeroBlock{};
 
-// GME header: a signature, a few fixed bytes, then one state byte and one flag byte for each of
-// the 15 positions, telling which of them are in use.
-constexpr char kGmeSignature[] = "123-456-STD";
-constexpr std::size_t kGmeStatesOffset = 22;
-constexpr std::size_t kGmeFlagsOffset = kGmeStatesOffset + static_cast<std::size_t>(kSlotCount) + 1;
-static_assert(kGmeFlagsOffset == 38);
-static_assert(kGmeFlagsOffset + static_cast<std::size_t>(kSlotCount) < kGmeHeaderSize);
-
-std::vector<std::uint8_t> MakeGmeHeader(int nInUse) {
-    std::vector<std::uint8_t> h(kGmeHeaderSize, 0);
-    std::copy_n(kGmeSignature, sizeof kGmeSignature - 1, h.begin());
-    h[18] = 0x01;
-    h[20] = 0x01;
-    h[21] = 0x4D;
-    for (int p = 0; p < kSlotCount; ++p) {
-        const auto i = static_cast<std::size_t>(p);
-        h[kGmeStatesOffset + i] = p < nInUse ? kStateInUse : kStateFree;
-        h[kGmeFlagsOffset + i] = p < nInUse ? 0xFF : 0x00;
-    }
-    return h;
-}
-
-std::array<std::uint8_t, kMemHeaderSize> MakeMemHeader() {
-    std::array<std::uint8_t, kMemHeaderSize> h{};
-    const std::span<std::uint8_t> bytes(h);
-    std::copy_n("VgsM", 4, h.begin());
-    WriteU32le(bytes, 4, 1);
-    WriteU32le(bytes, 8, 1);
-    WriteU32le(bytes, 12, 1);
-    WriteU32le(bytes, 16, 512);
-    return h;
-}
-
 void WriteAt(CFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     file.Seek(offset);
     file.Write(bytes);
 }
 
-// The frame of a block of a save, pointing at the next block. The check byte takes the same
-// change as the link bytes, so a frame with a correct check byte keeps a correct one, and one
-// that was wrong stays exactly as wrong.
-Frame Relinked(const Frame& frame, std::uint16_t next) {
-    Frame f = frame;
-    const std::uint16_t old = ReadU16le(f, kNextBlockOffset);
-    WriteU16le(f, kNextBlockOffset, next);
-    const auto diff = static_cast<std::uint16_t>(old ^ next);
-    f[kChecksumOffset] =
-        static_cast<std::uint8_t>(f[kChecksumOffset] ^ (diff & 0xFFu) ^ ((diff >> 8) & 0xFFu));
-    return f;
+// Writes a save into positions p.. of an image, each frame linked to the position that the
+// next block now takes.
+void WriteImageSave(CFile& file, std::uint64_t header, const CMemRecord& rec, int p) {
+    for (int i = 0; i < rec.BlockCount(); ++i) {
+        WriteAt(file, header + DirFrameOffset(p + i), rec.PlacedFrame(i, p));
+        WriteAt(file, header + BlockOffset(p + i), rec.BlockData(i));
+    }
 }
 
-// Whether the blocks of a save are already where they go: the first at place p, the others
-// right after it, in order.
-bool SitsAt(const CMemRecord& rec, int p) {
-    if (rec.m_nSlot != p) {
-        return false;
+// Writes a save into entries n.. of a Memory Library file, every frame as held: the entries
+// of a save follow each other, so their links say nothing there.
+void WriteMlbSave(CFile& file, const CMemRecord& rec, std::uint64_t n) {
+    for (int i = 0; i < rec.BlockCount(); ++i, ++n) {
+        WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, rec.BlockFrame(i));
+        WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, rec.BlockData(i));
     }
-    for (std::size_t i = 0; i < rec.m_more.size(); ++i) {
-        if (rec.m_more[i].nSlot != p + 1 + static_cast<int>(i)) {
+}
+
+// Whether the Memory Library entries n.. already hold the save as written.
+bool SitsAtEntry(const CMemRecord& rec, int n) {
+    for (int i = 0; i < rec.BlockCount(); ++i) {
+        if (rec.BlockSlot(i) != n + i) {
             return false;
         }
     }
     return true;
 }
 
-// Writes a save into positions p.. of an image. A save of one block goes exactly as held; the
-// frames of a longer one are linked to the positions that its blocks now take.
-void WriteImageSave(CFile& file, std::uint64_t header, const CMemRecord& rec, int p) {
-    if (rec.m_more.empty()) {
-        WriteAt(file, header + DirFrameOffset(p), rec.m_frame);
-        WriteAt(file, header + BlockOffset(p), rec.m_block);
-        return;
-    }
-    const int k = rec.BlockCount();
-    for (int i = 0; i < k; ++i) {
-        const Frame& frame =
-            i == 0 ? rec.m_frame : rec.m_more[static_cast<std::size_t>(i - 1)].frame;
-        const Block& block =
-            i == 0 ? rec.m_block : rec.m_more[static_cast<std::size_t>(i - 1)].block;
-        const auto next = i + 1 < k ? static_cast<std::uint16_t>(p + i + 1) : kNoNextBlock;
-        WriteAt(file, header + DirFrameOffset(p + i), Relinked(frame, next));
-        WriteAt(file, header + BlockOffset(p + i), block);
-    }
-}
-
-// Writes a save into entries n.. of a Memory Library file, every frame as held.
-void WriteMlbSave(CFile& file, const CMemRecord& rec, std::uint64_t n) {
-    WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, rec.m_frame);
-    WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, rec.m_block);
-    for (const CSaveBlock& more : rec.m_more) {
-        ++n;
-        WriteAt(file, kMlbEntrySize * n + kMlbFrameOffset, more.frame);
-        WriteAt(file, kMlbEntrySize * n + kMlbBlockOffset, more.block);
-    }
-}
-
 } // namespace
 
 void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // Refused before anything is touched: the positions of an image have no room for more.
-    if (IsCardFormat(nFormat) && nFormat != kFormatMLB) {
+    if (GetCardFormatInfo(nFormat).isImage) {
         const int nBlocks = CountLiveBlocks();
         if (nBlocks > kSlotCount) {
             throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
@@ -142,8 +79,6 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     case kFormatDDF:
         WriteDDF(std::move(strPath));
         break;
-    default:
-        break;
     }
 }
 
@@ -153,6 +88,12 @@ bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nForm
     // the rest of the file in the wrong layout. The file is the one actually written: a card
     // read from "card" and saved as "card" goes to "card.MCD", which is another file.
     return strTarget != m_strFileName || nFormat != m_nFormat;
+}
+
+bool CMemCard::MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const {
+    // The card's own file in another container: its bytes sit at the old container's offsets
+    // under the old container's header, so nothing of it can be kept.
+    return strTarget == m_strFileName && nFormat != m_nFormat;
 }
 
 void CMemCard::WriteMCD(std::string strPath) {
@@ -176,25 +117,28 @@ void CMemCard::WriteDDF(std::string strPath) {
 }
 
 void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
-    const std::uint64_t header = ImageHeaderSize(nFormat);
+    const CardFormatInfo& info = GetCardFormatInfo(nFormat);
+    const std::uint64_t header = info.headerSize;
     const std::string strTarget = WriterTargetPath(strPath, nFormat);
     CSafeFile out(strTarget);
     CFile& file = out.File();
-    if (nFormat == kFormatGME) {
-        // The GME header lists which positions are in use: those the blocks placed below take.
-        // It is written on every save.
-        WriteAt(file, 0, MakeGmeHeader(CountLiveBlocks()));
+    std::vector<std::uint8_t> headerBytes(info.headerSize);
+    if (info.makeHeader != nullptr) {
+        info.makeHeader(headerBytes, CountLiveBlocks());
     }
-    if (!out.TargetExisted()) {
+
+    const bool bFresh = !out.TargetExisted() || MustStartAfresh(strTarget, nFormat);
+    if (bFresh) {
+        // A complete new file: header, header frame, the rest of block 0 zero.
+        file.SetLength(0);
+        WriteAt(file, 0, headerBytes);
         WriteAt(file, header, kZeroBlock);
-        if (nFormat == kFormatMEM) {
-            WriteAt(file, 0, MakeMemHeader());
-        }
-        // (A new GME file got its header above.)
         WriteAt(file, header, kHeaderFrame);
         for (auto& rec : m_records) {
             rec->m_bChanged = 1;
         }
+    } else if (info.rewritesHeader) {
+        WriteAt(file, 0, headerBytes);
     }
 
     const bool bForce = MustWriteEverySave(strTarget, nFormat);
@@ -206,9 +150,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         if (rec->m_bDeleted == 1) {
             continue;
         }
-        // A save takes as many positions as it has blocks; one whose blocks all sit where they
-        // go, and that did not change, is left alone.
-        if (rec->m_bChanged == 1 || !SitsAt(*rec, p)) {
+        // A save takes as many positions as it has blocks; one that did not change and sits
+        // exactly as it would be written is left alone.
+        if (rec->m_bChanged == 1 || !rec->SitsAt(p)) {
             WriteImageSave(file, header, *rec, p);
         }
         p += rec->BlockCount();
@@ -240,7 +184,7 @@ void CMemCard::WriteMLB(std::string strPath) {
         if (rec->m_bDeleted == 1) {
             continue;
         }
-        if (rec->m_bChanged == 1 || !SitsAt(*rec, static_cast<int>(n))) {
+        if (rec->m_bChanged == 1 || !SitsAtEntry(*rec, static_cast<int>(n))) {
             WriteMlbSave(file, *rec, n);
         }
         n += static_cast<std::uint64_t>(rec->BlockCount());

@@ -1,23 +1,61 @@
 #include "cardfile/CardFormat.h"
 
-#include <array>
-#include <cassert>
+#include "card/ByteAccess.h"
+
+#include <algorithm>
 #include <cctype>
+#include <ostream>
+#include <stdexcept>
 
 namespace {
 
+using namespace cardlayout;
+
+// A Virtual Game Station file starts with its signature and four fixed numbers.
+void MakeMemHeader(std::span<std::uint8_t> h, int /*nBlocksInUse*/) {
+    std::fill(h.begin(), h.end(), std::uint8_t{0});
+    std::copy_n("VgsM", 4, h.begin());
+    WriteU32le(h, 4, 1);
+    WriteU32le(h, 8, 1);
+    WriteU32le(h, 12, 1);
+    WriteU32le(h, 16, 512);
+}
+
+// A DexDrive header: a signature, a few fixed bytes, then one state byte and one flag byte for
+// each of the 15 positions, telling which of them are in use.
+constexpr char kGmeSignature[] = "123-456-STD";
+constexpr std::size_t kGmeStatesOffset = 22;
+constexpr std::size_t kGmeFlagsOffset = kGmeStatesOffset + static_cast<std::size_t>(kSlotCount) + 1;
+static_assert(kGmeFlagsOffset == 38);
+static_assert(kGmeFlagsOffset + static_cast<std::size_t>(kSlotCount) < kGmeHeaderSize);
+
+void MakeGmeHeader(std::span<std::uint8_t> h, int nInUse) {
+    std::fill(h.begin(), h.end(), std::uint8_t{0});
+    std::copy_n(kGmeSignature, sizeof kGmeSignature - 1, h.begin());
+    h[18] = 0x01;
+    h[20] = 0x01;
+    h[21] = 0x4D;
+    for (int p = 0; p < kSlotCount; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        h[kGmeStatesOffset + i] = p < nInUse ? kStateInUse : kStateFree;
+        h[kGmeFlagsOffset + i] = p < nInUse ? 0xFF : 0x00;
+    }
+}
+
 constexpr std::array<CardFormatInfo, kFormatCount> kFormats{{
-    {kFormatMCD, "MCD", 0, "mcd", "MCD", "MCD", ".MCD", ".MCD", "Bleem Memory File (*.MCD) |*.MCD|",
-     "Bleem Memory File (*.MCD) |*.MCD|"},
-    {kFormatMEM, "MEM", kMemHeaderSize, "mem", "MEM", "mem", ".MEM", ".mem",
-     "Virtual Game Station Memory (*.mem) |*.mem|", "Virtual Game Station Memory (*.MEM) |*.MEM|"},
-    {kFormatMLB, "MLB", 0, "mlb", "MLB", "MLB", ".MLB", ".MLB",
+    {kFormatMCD, "MCD", true, 0, nullptr, false, "mcd", "MCD", "MCD", ".MCD", ".MCD",
+     "Bleem Memory File (*.MCD) |*.MCD|", "Bleem Memory File (*.MCD) |*.MCD|"},
+    {kFormatMEM, "MEM", true, kMemHeaderSize, MakeMemHeader, false, "mem", "MEM", "mem", ".MEM",
+     ".mem", "Virtual Game Station Memory (*.mem) |*.mem|",
+     "Virtual Game Station Memory (*.MEM) |*.MEM|"},
+    {kFormatMLB, "MLB", false, 0, nullptr, false, "mlb", "MLB", "MLB", ".MLB", ".MLB",
      "Memory Library File (*.MLB) |*.MLB|", "Memory Library File (*.MLB) |*.MLB|"},
-    {kFormatMC, "MC", 0, "mc", "MC", "MC", ".MC", ".MC", "Memory Card Image File (*.mc) | *.mc|",
-     "Memory Card Image File (*.MC) | *.MC|"},
-    {kFormatGME, "GME", kGmeHeaderSize, "gme", "GME", "GME", ".GME", ".GME",
-     "DexDrive Mem Image File (*.gme) | *.gme|", "DexDrive Mem Image File (*.GME) | *.GME|"},
-    {kFormatDDF, "DDF", 0, "ddf", "DDF", "DDF", ".DDF", ".DDF",
+    {kFormatMC, "MC", true, 0, nullptr, false, "mc", "MC", "MC", ".MC", ".MC",
+     "Memory Card Image File (*.mc) | *.mc|", "Memory Card Image File (*.MC) | *.MC|"},
+    {kFormatGME, "GME", true, kGmeHeaderSize, MakeGmeHeader, true, "gme", "GME", "GME", ".GME",
+     ".GME", "DexDrive Mem Image File (*.gme) | *.gme|",
+     "DexDrive Mem Image File (*.GME) | *.GME|"},
+    {kFormatDDF, "DDF", true, 0, nullptr, false, "ddf", "DDF", "DDF", ".DDF", ".DDF",
      "DataDeck Mem Image File (*.ddf) | *.ddf|", "DataDeck Mem Image File (*.DDF) | *.DDF|"},
 }};
 
@@ -27,13 +65,29 @@ bool IsCardFormat(int code) {
     return code >= 0 && code < kFormatCount;
 }
 
-const CardFormatInfo& GetCardFormatInfo(CardFormat code) {
-    assert(IsCardFormat(code));
+std::ostream& operator<<(std::ostream& out, CardFormat format) {
+    if (!IsCardFormat(CardFormatCode(format))) {
+        return out << "format " << CardFormatCode(format);
+    }
+    return out << GetCardFormatInfo(format).label;
+}
+
+CardFormat CardFormatFromCode(int code) {
+    if (!IsCardFormat(code)) {
+        throw std::out_of_range("There is no card format with code " + std::to_string(code) + ".");
+    }
+    return static_cast<CardFormat>(code);
+}
+
+const CardFormatInfo& GetCardFormatInfo(CardFormat format) {
+    // An enum can still hold any int that was cast into it; that is checked here too.
+    const int code = CardFormatCode(format);
+    static_cast<void>(CardFormatFromCode(code));
     return kFormats[static_cast<std::size_t>(code)];
 }
 
-std::size_t ImageHeaderSize(CardFormat code) {
-    return IsCardFormat(code) ? GetCardFormatInfo(code).headerSize : 0;
+std::size_t ImageHeaderSize(CardFormat format) {
+    return GetCardFormatInfo(format).headerSize;
 }
 
 CardFormat CardFormatFromExtension(std::string_view ext) {
@@ -65,18 +119,18 @@ std::string WriterTargetPath(std::string path, CardFormat format) {
     return path;
 }
 
-std::string FormatName(CardFormat code) {
-    return GetCardFormatInfo(code).openExtLower;
+std::string FormatName(CardFormat format) {
+    return GetCardFormatInfo(format).openExtLower;
 }
 
-bool ParseFormatName(std::string_view name, CardFormat& code) {
+bool ParseFormatName(std::string_view name, CardFormat& format) {
     std::string lower(name);
     for (auto& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     for (const auto& f : kFormats) {
         if (lower == f.openExtLower) {
-            code = f.code;
+            format = f.code;
             return true;
         }
     }

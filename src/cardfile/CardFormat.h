@@ -2,26 +2,61 @@
 
 #include "card/CardLayout.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
-// The container of a card file. The codes are stored and compared as plain ints, in the order
-// the card-type dialog lists them.
-using CardFormat = int;
+// The container of a card file. The codes are those the card-type dialog lists, in its order;
+// a code from outside (the dialog, a command line) becomes a format only through
+// CardFormatFromCode, which refuses anything but the six.
+enum class CardFormat : int {
+    MCD = 0, // Bleem memory file
+    MEM = 1, // Virtual Game Station memory file
+    MLB = 2, // Memory Library file (entries, no image)
+    MC = 3,  // plain memory card image
+    GME = 4, // DexDrive image
+    DDF = 5, // DataDeck image
+};
 
-inline constexpr CardFormat kFormatMCD = 0; // Bleem memory file
-inline constexpr CardFormat kFormatMEM = 1; // Virtual Game Station memory file
-inline constexpr CardFormat kFormatMLB = 2; // Memory Library file (entries, no image)
-inline constexpr CardFormat kFormatMC = 3;  // plain memory card image
-inline constexpr CardFormat kFormatGME = 4; // DexDrive image
-inline constexpr CardFormat kFormatDDF = 5; // DataDeck image
+inline constexpr CardFormat kFormatMCD = CardFormat::MCD;
+inline constexpr CardFormat kFormatMEM = CardFormat::MEM;
+inline constexpr CardFormat kFormatMLB = CardFormat::MLB;
+inline constexpr CardFormat kFormatMC = CardFormat::MC;
+inline constexpr CardFormat kFormatGME = CardFormat::GME;
+inline constexpr CardFormat kFormatDDF = CardFormat::DDF;
 inline constexpr int kFormatCount = 6;
+inline constexpr std::array<CardFormat, kFormatCount> kAllCardFormats = {
+    kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC, kFormatGME, kFormatDDF};
 
+inline constexpr int CardFormatCode(CardFormat format) {
+    return static_cast<int>(format);
+}
+
+bool IsCardFormat(int code);
+
+// Writes the format's label ("MCD"), or its code when it is none of the six.
+std::ostream& operator<<(std::ostream& out, CardFormat format);
+
+// The format with this code; throws std::out_of_range naming the code for any other.
+CardFormat CardFormatFromCode(int code);
+
+inline constexpr std::size_t kMemHeaderSize = 64;
+inline constexpr std::size_t kGmeHeaderSize = 3904;
+
+// What each container does, read by the loader and the writers instead of testing codes.
 struct CardFormatInfo {
     CardFormat code;
-    const char* label;        // "MCD"
-    std::size_t headerSize;   // bytes before the card image (0 for the Memory Library)
+    const char* label;      // "MCD"
+    bool isImage;           // one card image behind a header; false: Memory Library entries
+    std::size_t headerSize; // bytes before the card image
+    // Fills the container header (headerSize bytes) for a card whose saves take the first
+    // nBlocksInUse positions; null for a container without a header.
+    void (*makeHeader)(std::span<std::uint8_t> header, int nBlocksInUse);
+    bool rewritesHeader;      // the header says which positions are in use: written every save
     const char* openExtLower; // the two extensions Open recognises, compared exactly
     const char* openExtUpper;
     const char* writerExtension;  // appended by the writer, after a ".", to a path with no "."
@@ -31,9 +66,6 @@ struct CardFormatInfo {
     const char* newFilter;        // New
 };
 
-inline constexpr std::size_t kMemHeaderSize = 64;
-inline constexpr std::size_t kGmeHeaderSize = 3904;
-
 // A Memory Library file is a run of entries, one per save: the directory frame, a gap of one
 // frame that is never written, then the block.
 inline constexpr std::size_t kMlbFrameOffset = 0;
@@ -41,17 +73,14 @@ inline constexpr std::size_t kMlbBlockOffset = 2 * cardlayout::kFrameSize;
 inline constexpr std::size_t kMlbEntrySize = kMlbBlockOffset + cardlayout::kBlockSize;
 static_assert(kMlbEntrySize == 8448);
 
-// Bytes before the card image in a file of that container, from the format table; an unknown
-// code reads as a bare image.
-std::size_t ImageHeaderSize(CardFormat code);
+// Bytes before the card image in a file of that container.
+std::size_t ImageHeaderSize(CardFormat format);
 
 inline constexpr const char kAllFilesFilter[] = "All Files (*.*) |*.*|";
 inline constexpr const char kAllSupportFilter[] = "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|";
 
-bool IsCardFormat(int code);
-
-// The row of a format code; the code must be one of the six.
-const CardFormatInfo& GetCardFormatInfo(CardFormat code);
+// The row of a format; throws std::out_of_range for a value that is none of the six.
+const CardFormatInfo& GetCardFormatInfo(CardFormat format);
 
 // The format Open gives a file by its extension (the text after the last "." of the file
 // name): an exact, case-sensitive match against both forms of each row, kFormatMCD otherwise.
@@ -69,5 +98,5 @@ bool PathHasNoDot(std::string_view path);
 std::string WriterTargetPath(std::string path, CardFormat format);
 
 // The name used on the command line and in JSON output ("mcd", ...), and back.
-std::string FormatName(CardFormat code);
-bool ParseFormatName(std::string_view name, CardFormat& code);
+std::string FormatName(CardFormat format);
+bool ParseFormatName(std::string_view name, CardFormat& format);

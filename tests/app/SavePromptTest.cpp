@@ -186,15 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SaveFilter,
     testing::Values(
         // A blank card, left by a cancelled Open, has no name and the Bleem format.
-        FilterCase{0, "", "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
-        FilterCase{0, "/cards/a.mcd", "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
-        FilterCase{1, "/cards/a.mem",
+        FilterCase{kFormatMCD, "", "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
+        FilterCase{kFormatMCD, "/cards/a.mcd",
+                   "Bleem Memory File (*.MCD) |*.MCD|All Files (*.*) |*.*|"},
+        FilterCase{kFormatMEM, "/cards/a.mem",
                    "Virtual Game Station Memory (*.mem) |*.mem|All Files (*.*) |*.*|"},
-        FilterCase{2, "/cards/a.mlb", "Memory Library File (*.MLB) |*.MLB|All Files (*.*) |*.*|"},
-        FilterCase{3, "/cards/a.mc", "Memory Card Image File (*.mc) | *.mc|All Files (*.*) |*.*|"},
-        FilterCase{4, "/cards/a.gme",
+        FilterCase{kFormatMLB, "/cards/a.mlb",
+                   "Memory Library File (*.MLB) |*.MLB|All Files (*.*) |*.*|"},
+        FilterCase{kFormatMC, "/cards/a.mc",
+                   "Memory Card Image File (*.mc) | *.mc|All Files (*.*) |*.*|"},
+        FilterCase{kFormatGME, "/cards/a.gme",
                    "DexDrive Mem Image File (*.gme) | *.gme|All Files (*.*) |*.*|"},
-        FilterCase{5, "/cards/a.ddf",
+        FilterCase{kFormatDDF, "/cards/a.ddf",
                    "DataDeck Mem Image File (*.ddf) | *.ddf|All Files (*.*) |*.*|"}));
 
 TEST_F(SavePrompt, AFailedWriteLeavesTheCardInItsSlotStillModified) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -26,9 +27,9 @@ TEST(CardFormat, TableHoldsEachFormatsLiterals) {
          "DataDeck Mem Image File (*.DDF) | *.DDF|", 0},
     };
     for (int code = 0; code < kFormatCount; ++code) {
-        const auto& info = GetCardFormatInfo(code);
+        const auto& info = GetCardFormatInfo(CardFormatFromCode(code));
         const Row& r = rows[code];
-        EXPECT_EQ(info.code, code);
+        EXPECT_EQ(CardFormatCode(info.code), code);
         EXPECT_STREQ(info.label, r.label);
         EXPECT_STREQ(info.writerExtension, r.writerExt);
         EXPECT_STREQ(info.newExtension, r.newExt);
@@ -43,14 +44,23 @@ TEST(CardFormat, TableHoldsEachFormatsLiterals) {
     EXPECT_FALSE(IsCardFormat(6));
 }
 
+TEST(CardFormat, CodesOutsideTheSixFailInEveryBuild) {
+    // The card-type dialog answers -1 when nothing is chosen; that must never index the table.
+    for (const int code : {-1, 6, 1000}) {
+        EXPECT_THROW(CardFormatFromCode(code), std::out_of_range) << code;
+        EXPECT_THROW(GetCardFormatInfo(static_cast<CardFormat>(code)), std::out_of_range) << code;
+    }
+    EXPECT_EQ(CardFormatFromCode(4), kFormatGME);
+}
+
 TEST(CardFormat, ExtensionsMatchExactlyInEitherCaseOnly) {
-    const std::pair<const char*, CardFormat> cases[] = {
+    const std::pair<const char*, int> cases[] = {
         {"mcd", 0}, {"MCD", 0}, {"mem", 1}, {"MEM", 1}, {"mlb", 2}, {"MLB", 2},
         {"mc", 3},  {"MC", 3},  {"gme", 4}, {"GME", 4}, {"ddf", 5}, {"DDF", 5},
         {"Mem", 0}, {"Gme", 0}, {"gMe", 0}, {"", 0},    {"mcr", 0}, {"m", 0},
     };
     for (const auto& [ext, code] : cases) {
-        EXPECT_EQ(CardFormatFromExtension(ext), code) << ext;
+        EXPECT_EQ(CardFormatCode(CardFormatFromExtension(ext)), code) << ext;
     }
 }
 
@@ -69,12 +79,12 @@ TEST(CardFormat, PathsWithADotAnywhereGetNoExtension) {
 }
 
 TEST(CardFormat, NamesRoundTrip) {
-    for (int code = 0; code < kFormatCount; ++code) {
-        CardFormat parsed = -1;
-        ASSERT_TRUE(ParseFormatName(FormatName(code), parsed));
-        EXPECT_EQ(parsed, code);
+    for (const CardFormat format : kAllCardFormats) {
+        CardFormat parsed = kFormatDDF;
+        ASSERT_TRUE(ParseFormatName(FormatName(format), parsed));
+        EXPECT_EQ(parsed, format);
     }
-    CardFormat parsed = -1;
+    CardFormat parsed = kFormatMCD;
     EXPECT_TRUE(ParseFormatName("GME", parsed));
     EXPECT_EQ(parsed, kFormatGME);
     EXPECT_FALSE(ParseFormatName("mcr", parsed));

@@ -34,7 +34,7 @@ std::vector<int> Deleted(const CMemCard& card) {
 
 TEST(MemCard, StartsEmpty) {
     CMemCard card;
-    EXPECT_EQ(card.m_nFormat, 0);
+    EXPECT_EQ(card.m_nFormat, kFormatMCD);
     EXPECT_EQ(card.m_bModified, 0);
     EXPECT_EQ(card.m_nCount, 0);
     EXPECT_EQ(card.m_strFileName, "");

@@ -236,7 +236,7 @@ TEST_F(RunCliTest, ConvertWritesEveryOtherFormatAndItLoadsBack) {
     for (const CardFormat from : kImageFormats) {
         const std::string src = Write("src." + FormatName(from), source.File(from));
         const auto want = Load(src, from);
-        for (CardFormat to = 0; to < kFormatCount; ++to) {
+        for (const CardFormat to : kAllCardFormats) {
             if (to == from) {
                 continue;
             }
@@ -360,12 +360,12 @@ TEST_F(RunCliTest, ExistenceIsJudgedOnThePathWithItsExtension) {
 }
 
 TEST_F(RunCliTest, NewCreatesAnEmptyCardOfEveryFormat) {
-    for (CardFormat f = 0; f < kFormatCount; ++f) {
+    for (const CardFormat f : kAllCardFormats) {
         const std::string name = "by-ext." + FormatName(f);
         std::vector<std::vector<std::string>> ways = {{"new", Path(name)}};
         std::vector<std::string> written = {Path(name)};
         if (FolderHasNoDot()) {
-            const std::string bare = "bare" + std::to_string(f);
+            const std::string bare = "bare" + std::to_string(CardFormatCode(f));
             ways.push_back({"new", "--format", FormatName(f), Path(bare)});
             written.push_back(Path(bare) + GetCardFormatInfo(f).newExtension);
         }

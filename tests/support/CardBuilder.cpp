@@ -38,6 +38,8 @@ Frame MakeFrame(const SaveSpec& s) {
                 f.begin() + kProductCodeOffset);
     std::copy_n(s.saveId.begin(), std::min(s.saveId.size(), kSaveIdLength),
                 f.begin() + kSaveIdOffset);
+    // A save of one block has no next block, as a console writes it.
+    WriteU16le(f, kNextBlockOffset, kNoNextBlock);
     return f;
 }
 

@@ -89,12 +89,8 @@ std::string PadRight(std::string s, std::size_t width) {
 }
 
 template <typename Fn> void ForEachLiveRecord(const CMemCard& card, Fn fn) {
-    int index = 0;
-    for (const auto& rec : card.m_records) {
-        if (rec->m_bDeleted == 1) {
-            continue;
-        }
-        fn(index++, *rec);
+    for (int index = 0; const CMemRecord* rec = card.LiveRecord(index); ++index) {
+        fn(index, *rec);
     }
 }
 
