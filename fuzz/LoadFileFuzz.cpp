@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to the card loader in every container, then writes the card back and
-// loads the result again: no input file may crash the program or make a save unreadable.
+// Feeds arbitrary bytes to the card loader in every container, deletes a save, writes the card
+// into a new file or back into its own, and loads the result again: no input file may crash
+// the program, and the file read back must hold exactly the saves the card held, every block
+// of each (links aside, which the writer sets).
 #include "cardfile/CMemCard.h"
 #include "platform/CFileException.h"
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,14 +33,32 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
     }
 }
 
+// What the saves of a card hold, wherever they sit: each block's frame with its link cleared,
+// and its data.
+std::vector<std::vector<std::uint8_t>> SaveContents(const CMemCard& card) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (int n = 0; const CMemRecord* rec = card.LiveRecord(n); ++n) {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < rec->BlockCount(); ++i) {
+            const auto frame = savechain::Relinked(rec->BlockFrame(i), cardlayout::kNoNextBlock);
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+            bytes.insert(bytes.end(), rec->BlockData(i).begin(), rec->BlockData(i).end());
+        }
+        out.push_back(std::move(bytes));
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
-    // The first byte picks the container; the rest is the file.
-    const CardFormat format = data[0] % kFormatCount;
+    // The first byte picks the container and whether the card is written into a new file or
+    // back into its own; the rest is the file.
+    const CardFormat format = kAllCardFormats[data[0] % kFormatCount];
+    const bool bOwnFile = (data[0] / kFormatCount) % 2 == 1;
     const std::string in = TempPath("in.card");
     const std::string out = TempPath("out.card");
     WriteFile(in, data + 1, size - 1);
@@ -49,17 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!card.m_records.empty()) {
         card.DeleteRecord(0);
     }
+    const std::string target = bOwnFile ? in : out;
     ::unlink(out.c_str());
     try {
-        card.SaveFile(out, format);
+        card.SaveFile(target, format);
     } catch (const CCardCapacityError&) {
         return 0;
     }
     CMemCard again;
-    again.m_strFileName = out;
+    again.m_strFileName = target;
     again.m_nFormat = format;
     again.LoadFile();
-    if (again.CountLiveBlocks() != card.CountLiveBlocks()) {
+    if (SaveContents(again) != SaveContents(card)) {
         std::abort();
     }
     return 0;

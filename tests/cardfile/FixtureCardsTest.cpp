@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -103,6 +104,62 @@ TEST_F(FixtureCards, SavesOverSeveralBlocksAreFoundThroughTheirLinks) {
         SCOPED_TRACE(name);
         const fs::path file = testsupport::FixturesDir() / name;
         EXPECT_EQ(testsupport::BlockSlots(*LoadCard(file.string(), FormatOf(file))), saves);
+    }
+}
+
+TEST_F(FixtureCards, EveryCardKeepsTheSavesPinnedForIt) {
+    // Per save: product code, save identifier, state of its first frame, and the places of its
+    // blocks in order. Taken from the cards once and checked by eye against an independent
+    // reader; a change to how saves are found must not change any of it.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"blank-mixed-free.mcr", {}},
+        {"deleted-chain-cleared-links.mcd", {"SLUS-01040|VAG1|a1|0", "SLUS-00491|ArmyMen|51|3"}},
+        {"deleted-jp-title-no-nul.mcr",
+         {"SCUS-94163|FF7-S01|51|0", "SCUS-94163|FF7-S02|51|1", "SCUS-94230|-SYSTEM|a1|2",
+          "SLPSP01770|.TOP.A|a1|3", "SCUS-94221|FFTA|a1|4", "SCUS-94230|-SF00000|a1|5,6"}},
+        {"dexdrive-fragmented-chain.gme",
+         {"_COMPRESS0|1|a1|0,1", "SLUS-00495|WARZONE|a1|2,4", "SCUS-94163|FF7-S13|a1|3",
+          "SCUS-94163|FF7-S14|a1|5", "SCUS-94194|GT|51|6,7,9,10,11", "SCUS-94163|FF7-S12|a1|8",
+          "SCUS-94194|RT|51|12,13,14"}},
+        {"dexdrive-short.gme", {"SLUS-00067|DRAX01|51|0"}},
+        {"dexdrive-zero-header.gme", {"SLUS-01032|DMR0|51|0"}},
+        {"full-15-saves-jp.mcr",
+         {"SLES-02398|GRA-S03|51|0", "SCES-01237|TEKKEN-3|51|1", "SLES-00049|pas63544|51|2",
+          "SLES-00524|DRAX00|51|3", "SLPS-00026|pas51582|51|4", "SLES-00049|pas62212|51|5",
+          "SLPM-86023|DRAX00|51|6", "SLPSP02124|GRA-S02|51|7", "SLES-02398|GRA-S04|51|8",
+          "SCES-00005|<TEKKEN>|51|9", "SLES-00524|DRAX02|51|10", "SLPS-00040|<TEKKEN>|51|11",
+          "SLPS-00300|TEKKEN-2|51|12", "SLUS-00213|TEKKEN-2|51|13", "SLUS-00402|TEKKEN-3|51|14"}},
+        {"jp-titles-reserved-bytes.mcd",
+         {"SLPS-00093||51|0", "SLUS-00603|-DASH00|51|1", "SLPS-00817|POM1|51|2",
+          "SLPS-01316|BPRO00|51|3", "SLPS-01261|OB2#01|51|4", "SLPS-00688|EKD2-1|51|5,6,7",
+          "SLPSP91154|BEST0400|51|8", "SLUS-00594|G03u1@LA|51|9", "SLUS-01040|VAG1|51|10,11,12",
+          "SCUS-94236|TOMBA-00|51|13"}},
+        {"memcardpro-gt2-chains.mcd",
+         {"SCES-02380|GAME|51|0,1,2,3", "SCES-02380|REPLAY|51|4,5,6,7,8,9",
+          "SLES-00016|29573D72|51|10", "SLES-02055|THPSGT5|51|11",
+          "SLES-02055|THPSVKO|51|12,13,14"}},
+        {"one-deleted.mcr", {"SCES-00869|FF7-S06|51|0", "SCES-00869|FF7-S02|a1|1"}},
+        {"three-block-ff-free.mcd", {"SLUS-01040|VAG1|51|0,1,2"}},
+        {"two-block-saves.mcr", {"SLUS-01013|1C+1|51|0,1", "SLUS-01013|1B-1|51|2,3"}},
+    };
+    for (const auto& file : ListFixtureCards()) {
+        SCOPED_TRACE(file.filename().string());
+        const auto it = expected.find(file.filename().string());
+        if (it == expected.end()) {
+            continue;
+        }
+        const auto card = LoadCard(file.string(), FormatOf(file));
+        std::vector<std::string> saves;
+        for (const auto& rec : card->m_records) {
+            char state[3];
+            std::snprintf(state, sizeof state, "%02x", rec->m_frame[cardlayout::kStateOffset]);
+            std::string s = rec->m_strProductCode + "|" + rec->m_strSaveId + "|" + state + "|";
+            for (int i = 0; i < rec->BlockCount(); ++i) {
+                s += (i == 0 ? "" : ",") + std::to_string(rec->BlockSlot(i));
+            }
+            saves.push_back(s);
+        }
+        EXPECT_EQ(saves, it->second);
     }
 }
 

@@ -89,9 +89,9 @@ TEST_P(MultiBlockSave, LoadsEachSaveAsOneRecordWithItsBlocks) {
     EXPECT_EQ(first.BlockCount(), 3);
     EXPECT_EQ(first.m_frame, a[0].frame);
     EXPECT_EQ(first.m_strTitle, "SAVE 01"); // decoded from the first block alone
-    for (std::size_t i = 1; i < 3; ++i) {
-        EXPECT_EQ(first.m_more[i - 1].frame, a[i].frame);
-        EXPECT_EQ(first.m_more[i - 1].block, a[i].block);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(first.BlockFrame(i), a[static_cast<std::size_t>(i)].frame);
+        EXPECT_EQ(first.BlockData(i), a[static_cast<std::size_t>(i)].block);
     }
 }
 
@@ -345,7 +345,7 @@ std::unique_ptr<CMemRecord> ChainRecord(int i, int k, int nSlot) {
     rec->Decode(nSlot);
     for (int j = 1; j < k; ++j) {
         const auto& part = parts[static_cast<std::size_t>(j)];
-        rec->m_more.push_back({part.frame, part.block, nSlot + j});
+        rec->AddBlock(part.frame, part.block, nSlot + j);
     }
     return rec;
 }

@@ -129,10 +129,8 @@ std::unique_ptr<CMemCard> LoadCard(const std::string& path, CardFormat format) {
 
 std::vector<std::pair<Frame, Block>> LiveSaves(const CMemCard& card) {
     std::vector<std::pair<Frame, Block>> out;
-    for (const auto& r : card.m_records) {
-        if (r->m_bDeleted != 1) {
-            out.emplace_back(r->m_frame, r->m_block);
-        }
+    for (int n = 0; const CMemRecord* r = card.LiveRecord(n); ++n) {
+        out.emplace_back(r->m_frame, r->m_block);
     }
     return out;
 }
@@ -146,13 +144,10 @@ Frame Unlinked(const Frame& f) {
 
 std::vector<SaveBlocks> LiveSaveBlocks(const CMemCard& card) {
     std::vector<SaveBlocks> out;
-    for (const auto& r : card.m_records) {
-        if (r->m_bDeleted == 1) {
-            continue;
-        }
-        SaveBlocks blocks = {{Unlinked(r->m_frame), r->m_block}};
-        for (const auto& more : r->m_more) {
-            blocks.emplace_back(Unlinked(more.frame), more.block);
+    for (int n = 0; const CMemRecord* r = card.LiveRecord(n); ++n) {
+        SaveBlocks blocks;
+        for (int i = 0; i < r->BlockCount(); ++i) {
+            blocks.emplace_back(Unlinked(r->BlockFrame(i)), r->BlockData(i));
         }
         out.push_back(std::move(blocks));
     }
@@ -162,9 +157,9 @@ std::vector<SaveBlocks> LiveSaveBlocks(const CMemCard& card) {
 std::vector<std::vector<int>> BlockSlots(const CMemCard& card) {
     std::vector<std::vector<int>> out;
     for (const auto& r : card.m_records) {
-        std::vector<int> slots = {r->m_nSlot};
-        for (const auto& more : r->m_more) {
-            slots.push_back(more.nSlot);
+        std::vector<int> slots;
+        for (int i = 0; i < r->BlockCount(); ++i) {
+            slots.push_back(r->BlockSlot(i));
         }
         out.push_back(std::move(slots));
     }

@@ -8,8 +8,10 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quillbox-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
+    std::string templ = (base / "quillbox-test-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }
@@ -19,6 +21,15 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+std::filesystem::path MemoryTempBase() {
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code ec;
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) {
+        return shm;
+    }
+    return std::filesystem::temp_directory_path();
 }
 
 std::vector<std::string> TempDir::List() const {

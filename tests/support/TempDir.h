@@ -11,6 +11,8 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir();
+    // A fresh folder under base.
+    explicit TempDir(const std::filesystem::path& base);
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
@@ -24,6 +26,10 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A folder in memory (/dev/shm) when the system has one, else the temporary folder: for tests
+// that write thousands of files, where every flush to a disk would cost.
+std::filesystem::path MemoryTempBase();
 
 // Names of the entries in a folder, sorted.
 std::vector<std::string> ListFolder(const std::filesystem::path& folder);
