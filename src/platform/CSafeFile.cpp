@@ -77,6 +77,7 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// Whether gid is our group or one of our supplementary groups.
 bool InOurGroups(gid_t gid) {
     if (gid == ::getegid()) {
         return true;

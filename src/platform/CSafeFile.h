@@ -40,8 +40,8 @@ public:
     CFile& File() { return m_file; }
 
     // Puts the new contents in place and waits until they are on the disk. On failure the file
-    // is as it was, and the error says so when that took putting its old bytes back (or says
-    // that even that failed).
+    // is as it was; where that took writing its old bytes back, the error's note says so, or
+    // says that even that failed and why.
     void Commit();
 
     // The file that the path names once links are followed.
