@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ int OpenFlags(CFile::Mode mode) {
         return O_WRONLY;
     case CFile::Mode::CreateNew:
         return O_WRONLY | O_CREAT | O_EXCL;
+    case CFile::Mode::ReadWrite:
+        return O_RDWR;
     }
     return O_RDONLY;
 }
@@ -58,7 +61,9 @@ void CFile::Open(const std::string& path, Mode mode, const std::string& reportAs
     }
     m_strPath = reportAs.empty() ? path : reportAs;
     m_nPos = 0;
-    const char* operation = mode == Mode::Read || mode == Mode::WriteExisting ? "open" : "create";
+    const bool existing =
+        mode == Mode::Read || mode == Mode::WriteExisting || mode == Mode::ReadWrite;
+    const char* operation = existing ? "open" : "create";
     CheckFault(operation);
     int fd;
     do {
@@ -66,6 +71,20 @@ void CFile::Open(const std::string& path, Mode mode, const std::string& reportAs
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Fail(operation, errno);
+    }
+    m_fd = fd;
+}
+
+void CFile::OpenInMemory(const std::string& reportAs) {
+    if (m_fd >= 0) {
+        Close();
+    }
+    m_strPath = reportAs;
+    m_nPos = 0;
+    CheckFault("create");
+    const int fd = ::memfd_create("quillbox", MFD_CLOEXEC);
+    if (fd < 0) {
+        Fail("create", errno);
     }
     m_fd = fd;
 }
@@ -109,14 +128,20 @@ std::size_t CFile::Read(std::span<std::uint8_t> buffer) {
 }
 
 void CFile::Write(std::span<const std::uint8_t> bytes) {
-    RequireOpen("write");
+    // An injected failure lets the first half of the bytes through, so that a test sees what a
+    // disk that fills up in the middle of a write leaves behind.
+    const bool fault = filefault::Hit();
+    if (m_fd < 0) {
+        Fail("write", EBADF);
+    }
     if (bytes.size() > kMaxOffset - m_nPos) {
         Fail("write", EFBIG);
     }
+    const std::size_t count = fault ? bytes.size() / 2 : bytes.size();
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(m_nPos + done));
+    while (done < count) {
+        const ssize_t n =
+            ::pwrite(m_fd, bytes.data() + done, count - done, static_cast<off_t>(m_nPos + done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -126,6 +151,9 @@ void CFile::Write(std::span<const std::uint8_t> bytes) {
         done += static_cast<std::size_t>(n);
     }
     m_nPos += done;
+    if (fault) {
+        Fail("write", EIO);
+    }
 }
 
 void CFile::SetLength(std::uint64_t length) {
@@ -146,6 +174,17 @@ void CFile::SetPermissions(unsigned mode) {
     RequireOpen("set the permissions of");
     if (::fchmod(m_fd, static_cast<mode_t>(mode)) != 0) {
         Fail("set the permissions of", errno);
+    }
+}
+
+void CFile::SetOwner(unsigned uid, unsigned gid) {
+    struct stat st {};
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_uid == uid && st.st_gid == gid) {
+        return;
+    }
+    RequireOpen("set the owner of");
+    if (::fchown(m_fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
+        Fail("set the owner of", errno);
     }
 }
 

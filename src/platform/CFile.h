@@ -15,6 +15,7 @@ public:
         CreateOrTruncate, // created, or emptied when it exists, for writing
         WriteExisting,    // an existing file, for writing, its content kept
         CreateNew,        // created for writing; fails when the path exists
+        ReadWrite,        // an existing file, for reading and writing, its content kept
     };
 
     CFile() = default;
@@ -26,6 +27,10 @@ public:
     // Opens path. Errors name reportAs when given: a temporary file stands in for the file
     // the user knows.
     void Open(const std::string& path, Mode mode, const std::string& reportAs = {});
+
+    // Opens a new, empty file for reading and writing that lives in memory only: it has no name
+    // in any folder and is gone once closed. Errors name reportAs.
+    void OpenInMemory(const std::string& reportAs);
     bool IsOpen() const { return m_fd >= 0; }
 
     std::uint64_t GetLength();
@@ -44,8 +49,13 @@ public:
 
     void SetLength(std::uint64_t length);
 
-    // The permission bits (as in chmod).
+    // The permission bits (as in chmod). Set them after the owner: a change of owner clears the
+    // set-user-ID and set-group-ID bits.
     void SetPermissions(unsigned mode);
+
+    // The owning user and group (as in chown). When the file has them already the system is not
+    // asked, so this cannot fail.
+    void SetOwner(unsigned uid, unsigned gid);
 
     // Waits until what was written is on the disk.
     void Flush();

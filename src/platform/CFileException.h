@@ -14,7 +14,11 @@ public:
     const std::string& Reason() const { return m_strReason; }
     int OsError() const { return m_nOsError; }
 
-    // "Cannot <operation> <path>: <reason>"
+    // What became of the file after the failure, when that needs saying; empty otherwise.
+    const std::string& Note() const { return m_strNote; }
+    void AddNote(const std::string& note);
+
+    // "Cannot <operation> <path>: <reason>", and "; <note>" after it when there is one.
     const char* what() const noexcept override { return m_strMessage.c_str(); }
 
 private:
@@ -22,5 +26,6 @@ private:
     std::string m_strOperation;
     std::string m_strReason;
     int m_nOsError = 0;
+    std::string m_strNote;
     std::string m_strMessage;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +77,66 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// Whether gid is our group or one of our supplementary groups.
+bool InOurGroups(gid_t gid) {
+    if (gid == ::getegid()) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) {
+        return false;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// Whether a file we create may be given this owner and group: the superuser may give any, others
+// only themselves and a group they are in. (Where this guesses wrong, the change itself fails,
+// and the save is made in place.)
+bool MayGiveOwner(const struct stat& st) {
+    const uid_t us = ::geteuid();
+    return us == 0 || (st.st_uid == us && InOurGroups(st.st_gid));
+}
+
+bool MayWriteFolder(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The one place that decides how an existing file gets its new contents. Renaming a new file
+// over it is the safer way against a crash, but only while nothing the file has is lost by it:
+// another name for the same file would keep the old contents, the replacement must be able to
+// carry the owner and group, and the folder must let us create and rename.
+CSafeFile::Method ChooseMethod(const struct stat& st, const std::string& folder) {
+    if (st.st_nlink != 1 || !MayGiveOwner(st) || !MayWriteFolder(folder)) {
+        return CSafeFile::Method::InPlace;
+    }
+    return CSafeFile::Method::Rename;
+}
+
+// Everything from the start of the file to its end, however long it has become.
+std::vector<std::uint8_t> ReadWhole(CFile& file) {
+    std::vector<std::uint8_t> bytes;
+    file.Seek(0);
+    for (;;) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + kCopyChunk);
+        const std::size_t got = file.Read(std::span(bytes.data() + have, kCopyChunk));
+        bytes.resize(have + got);
+        if (got < kCopyChunk) {
+            return bytes;
+        }
+    }
+}
+
+// Makes the file exactly these bytes, and waits until they are on the disk. The position must be
+// at the start.
+void WriteWhole(CFile& file, const std::vector<std::uint8_t>& bytes) {
+    file.Write(bytes);
+    file.SetLength(bytes.size());
+    file.Flush();
+}
+
 } // namespace
 
 CSafeFile::CSafeFile(const std::string& path) : m_strPath(path), m_strTarget(FollowLinks(path)) {
@@ -88,26 +149,43 @@ CSafeFile::CSafeFile(const std::string& path) : m_strPath(path), m_strTarget(Fol
     }
 
     if (m_bExisted) {
-        // A device or a folder must not be renamed away; a card file is a plain file.
+        // A device or a folder must not be renamed away or overwritten; a card file is a plain
+        // file.
         if (!S_ISREG(st.st_mode)) {
             throw CFileException(m_strPath, "write", "not a regular file");
         }
-        // The file must be writable as it stands, as an update in place needs it to be;
+        // The file must be writable as it stands: an update in place needs it to be, and
         // renaming over it would otherwise replace a file that was made read-only.
         CFile probe;
         probe.Open(m_strTarget, CFile::Mode::WriteExisting, m_strPath);
         probe.Close();
+        m_method = ChooseMethod(st, FolderOf(m_strTarget));
     }
 
-    CreateTemporary();
     try {
+        if (m_method == Method::Rename) {
+            CreateTemporary();
+            if (m_bExisted &&
+                !CarryOwnerAndMode(st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode))) {
+                ::unlink(m_strTemp.c_str());
+                m_strTemp.clear();
+                m_method = Method::InPlace;
+            }
+        }
+        // In memory rather than in a file beside the target: the folder may not let us create
+        // one, and a file we create could not be given the target's owner, so its permissions
+        // might show the contents to people the target does not. A card file is small.
+        if (m_method == Method::InPlace) {
+            m_file.OpenInMemory(m_strPath);
+        }
         if (m_bExisted) {
-            m_file.SetPermissions(static_cast<unsigned>(st.st_mode & 07777));
             CopyTarget();
         }
         m_file.Seek(0);
     } catch (...) {
-        ::unlink(m_strTemp.c_str()); // m_file closes itself as the member is destroyed
+        if (!m_strTemp.empty()) {
+            ::unlink(m_strTemp.c_str()); // m_file closes itself as the member is destroyed
+        }
         throw;
     }
 }
@@ -125,7 +203,8 @@ void CSafeFile::CreateTemporary() {
         const std::string name = folder + "/.quillbox-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(s_nSerial++) + ".tmp";
         try {
-            // Created with the usual 0666 less the umask, like any new file.
+            // Created with the usual 0666 less the umask, like any new file. Errors name the
+            // file the user asked for: the temporary name means nothing to them.
             m_file.Open(name, CFile::Mode::CreateNew, m_strPath);
             m_strTemp = name;
             return;
@@ -135,6 +214,19 @@ void CSafeFile::CreateTemporary() {
             }
         }
     }
+}
+
+// Gives the temporary file the target's owner, group and permission bits before any of the
+// target's bytes go into it. Returns false when the owner cannot be given: the file must then
+// be updated in place rather than change hands.
+bool CSafeFile::CarryOwnerAndMode(unsigned uid, unsigned gid, unsigned mode) {
+    try {
+        m_file.SetOwner(uid, gid);
+    } catch (const CFileException&) {
+        return false;
+    }
+    m_file.SetPermissions(mode & 07777);
+    return true;
 }
 
 void CSafeFile::CopyTarget() {
@@ -157,6 +249,14 @@ void CSafeFile::CopyTarget() {
 }
 
 void CSafeFile::Commit() {
+    if (m_method == Method::Rename) {
+        CommitByRename();
+    } else {
+        CommitInPlace();
+    }
+}
+
+void CSafeFile::CommitByRename() {
     m_file.Flush();
     m_file.Close();
     CheckFault(m_strPath, "replace");
@@ -165,4 +265,29 @@ void CSafeFile::Commit() {
     }
     m_bCommitted = true;
     SyncFolder(FolderOf(m_strTarget));
+}
+
+void CSafeFile::CommitInPlace() {
+    const std::vector<std::uint8_t> fresh = ReadWhole(m_file);
+    CFile target;
+    target.Open(m_strTarget, CFile::Mode::ReadWrite, m_strPath);
+    // Read now rather than when the copy was made: whatever the file holds at this moment is
+    // what a failure has to give back.
+    const std::vector<std::uint8_t> old = ReadWhole(target);
+    target.Seek(0); // nothing has changed yet should this fail
+    try {
+        WriteWhole(target, fresh);
+    } catch (CFileException& e) {
+        try {
+            target.Seek(0);
+            WriteWhole(target, old);
+            e.AddNote("its old contents were put back");
+        } catch (const CFileException& again) {
+            e.AddNote("its old contents could not be put back (" + again.Reason() + ")");
+        }
+        throw;
+    }
+    m_bCommitted = true;
+    // The target closes with the object, unreported: the contents are on the disk by now, and
+    // there is nothing left to put right.
 }

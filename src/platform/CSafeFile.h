@@ -4,42 +4,63 @@
 
 #include <string>
 
-// New contents for a file, built in a temporary file beside it and swapped in only once they
-// are complete on disk. Until Commit succeeds the file keeps every byte it had; a temporary file
-// that was not committed is removed when this object goes away.
+// New contents for a file, built apart from it and put in place only once they are complete.
+// Until Commit the file keeps every byte it had, and nothing is left behind when this object
+// goes away without a Commit.
+//
+// There are two ways to put the contents in place, and the constructor picks one:
+//  - Rename: the contents are built in a temporary file beside the file, which gets the file's
+//    owner, group and permission bits, and is renamed over it. A crash at any moment leaves
+//    either the old file or the new one.
+//  - InPlace: the contents are built in memory and written over the file's own bytes, so the
+//    file stays the same file: its owner, group, permission bits, every hard link to it and
+//    every program holding it open see the new contents. A failure part way puts the old bytes
+//    back.
+// Rename is taken only where it loses nothing: the file is new, or it has one name, sits in a
+// folder we may write and its owner and group can be given to the replacement.
 //
 // A symbolic link is written through: the file it names gets the new contents and the link
-// stays a link. The replacement keeps the file's permission bits.
+// stays a link.
 class CSafeFile {
 public:
-    // Finds the file that path names (following symbolic links) and starts the temporary file
-    // in that file's folder: a byte-for-byte copy of the file when it exists, empty otherwise.
-    // An existing file must be a regular file that may be opened for writing.
+    enum class Method { Rename, InPlace };
+
+    // Finds the file that path names (following symbolic links) and starts the new contents as
+    // a byte-for-byte copy of the file when it exists, empty otherwise. An existing file must be
+    // a regular file that may be opened for writing.
     explicit CSafeFile(const std::string& path);
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;
     ~CSafeFile();
 
-    // Whether the file existed, so that the temporary file started as its copy.
+    // Whether the file existed, so that the new contents started as its copy.
     bool TargetExisted() const { return m_bExisted; }
 
-    // The temporary file, positioned at 0. Errors on it name the path given to the constructor.
+    // The new contents, positioned at 0. Errors on it name the path given to the constructor.
     CFile& File() { return m_file; }
 
-    // Flushes the temporary file to disk and renames it over the file.
+    // Puts the new contents in place and waits until they are on the disk. On failure the file
+    // is as it was; where that took writing its old bytes back, the error's note says so, or
+    // says that even that failed and why.
     void Commit();
 
     // The file that the path names once links are followed.
     const std::string& TargetPath() const { return m_strTarget; }
 
+    Method GetMethod() const { return m_method; }
+
 private:
     void CreateTemporary();
+    bool CarryOwnerAndMode(unsigned uid, unsigned gid, unsigned mode);
     void CopyTarget();
+    void CommitByRename();
+    void CommitInPlace();
 
     std::string m_strPath;   // as given; used in error reports
     std::string m_strTarget; // links followed
-    std::string m_strTemp;   // empty until created
+    std::string m_strTemp;   // empty unless a temporary file beside the target holds the contents
     bool m_bExisted = false;
     bool m_bCommitted = false;
+    Method m_method = Method::Rename;
     CFile m_file;
 };

@@ -1,6 +1,7 @@
 #include "cardfile/CMemCard.h"
 
 #include "CardFiles.h"
+#include "OtherUser.h"
 #include "TempDir.h"
 
 #include "platform/CFileException.h"
@@ -23,6 +24,12 @@ namespace {
 
 using namespace testsupport;
 namespace fs = std::filesystem;
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
 
 // Disarms the fault countdown however a test ends.
 struct FaultGuard {
@@ -87,6 +94,36 @@ TEST_P(SafeSave, FailureAtAnyStepLeavesTheFileAsItWas) {
     EXPECT_GT(failed, 10);
     EXPECT_EQ(ReadBytes(path),
               UpdatedInPlace(Format(), before, {{0, NumberedSave(2)}, {1, NumberedSave(3)}}, 2));
+    EXPECT_EQ(dir.List(), listing);
+}
+
+// The same for a card saved in place: it has a second name, which must see the update too.
+TEST_P(SafeSave, FailureAtAnyStepInPlaceLeavesTheFileAsItWas) {
+    const std::string path = Path("card");
+    const std::string second = dir.File("second");
+    WriteBytes(path, NewCardFile(Format(), {NumberedSave(1), NumberedSave(2), NumberedSave(3)}));
+    fs::create_hard_link(path, second);
+    const Bytes before = ReadBytes(path);
+    const ino_t inode = InodeOf(path);
+    const auto listing = dir.List();
+
+    std::unique_ptr<CMemCard> card;
+    const int failed = FailEachStep(
+        [&] {
+            card = LoadCard(path, Format());
+            card->DeleteRecord(0);
+        },
+        [&] { card->SaveFile(path, Format()); },
+        [&] {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_EQ(dir.List(), listing);
+        });
+    EXPECT_GT(failed, 10);
+    const Bytes after =
+        UpdatedInPlace(Format(), before, {{0, NumberedSave(2)}, {1, NumberedSave(3)}}, 2);
+    EXPECT_EQ(ReadBytes(path), after);
+    EXPECT_EQ(ReadBytes(second), after);
+    EXPECT_EQ(InodeOf(path), inode);
     EXPECT_EQ(dir.List(), listing);
 }
 
@@ -220,20 +257,49 @@ TEST(SafeSavePermissions, ReplacementKeepsThePermissionBits) {
     EXPECT_EQ(static_cast<mode_t>(fs::status(dir.File("new.mcd")).permissions()), 0666 & ~mask);
 }
 
-TEST(SafeSavePermissions, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser may write any file";
+// A folder that the other user owns, under a temporary folder it can reach, with a card in it
+// that the other user owns too.
+struct OtherUsersCard {
+    OtherUsersCard() {
+        fs::permissions(dir.Path(), fs::perms(0755));
+        fs::create_directory(folder);
+        WriteBytes(path, before);
+        SetOwnerAndMode(path, kOtherUid, kOtherGid, 0644);
+        SetOwnerAndMode(folder, kOtherUid, kOtherGid, 0755);
     }
     TempDir dir;
-    const std::string path = dir.File("card.mcd");
-    const Bytes before = NewCardFile(kFormatMCD, {NumberedSave(1)});
-    WriteBytes(path, before);
-    fs::permissions(path, fs::perms::owner_read);
-    auto card = LoadCard(path, kFormatMCD);
+    fs::path folder = dir.Path() / "cards";
+    std::string path = (folder / "card.mcd").string();
+    Bytes before = NewCardFile(kFormatMCD, {NumberedSave(1), NumberedSave(2)});
+};
+
+TEST(SafeSavePermissions, ReadOnlyFileIsNotReplaced) {
+    if (!CanActAsOtherUser()) {
+        GTEST_SKIP() << "the test acts as another user";
+    }
+    OtherUsersCard c;
+    fs::permissions(c.path, fs::perms::owner_read);
+    auto card = LoadCard(c.path, kFormatMCD);
     card->DeleteRecord(0);
-    EXPECT_THROW(card->SaveFile(path, kFormatMCD), CFileException);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"card.mcd"});
+    EXPECT_EQ(RunAsOtherUser([&] { card->SaveFile(c.path, kFormatMCD); }),
+              "Cannot open " + c.path + ": " + std::strerror(EACCES));
+    EXPECT_EQ(ReadBytes(c.path), c.before);
+    EXPECT_EQ(ListFolder(c.folder), std::vector<std::string>{"card.mcd"});
+}
+
+TEST(SafeSavePermissions, CardInAFolderWeMayNotWriteIsSavedInPlace) {
+    if (!CanActAsOtherUser()) {
+        GTEST_SKIP() << "the test acts as another user";
+    }
+    OtherUsersCard c;
+    fs::permissions(c.folder, fs::perms(0555));
+    const ino_t inode = InodeOf(c.path);
+    auto card = LoadCard(c.path, kFormatMCD);
+    card->DeleteRecord(0);
+    EXPECT_EQ(RunAsOtherUser([&] { card->SaveFile(c.path, kFormatMCD); }), "");
+    EXPECT_EQ(ReadBytes(c.path), UpdatedInPlace(kFormatMCD, c.before, {{0, NumberedSave(2)}}, 1));
+    EXPECT_EQ(InodeOf(c.path), inode);
+    EXPECT_EQ(ListFolder(c.folder), std::vector<std::string>{"card.mcd"});
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
-#include "platform/CSafeFile.h"
 #include "platform/FileFault.h"
 
 #include "TempDir.h"
@@ -118,36 +117,16 @@ TEST(File, FaultSeamFailsOnlyTheArmedOperation) {
     filefault::Disarm();
 }
 
-TEST(SafeFile, TargetChangesOnlyOnCommit) {
+TEST(File, FaultSeamCanKeepFailingAndLetsHalfAWriteThrough) {
     TempDir dir;
-    const std::string path = dir.File("card");
-    WriteBytes(path, {1, 2, 3, 4});
-    {
-        CSafeFile out(path);
-        EXPECT_TRUE(out.TargetExisted());
-        out.File().Seek(6);
-        out.File().Write(Bytes{8});
-        EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
-        EXPECT_EQ(dir.List().size(), 2u); // the temporary file beside it
-    }
-    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"card"});
-
-    CSafeFile out(path);
-    out.File().Seek(6);
-    out.File().Write(Bytes{8});
-    out.Commit();
-    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4, 0, 0, 8}));
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"card"});
-}
-
-TEST(SafeFile, OnlyARegularFileIsReplaced) {
-    TempDir dir;
-    std::filesystem::create_directory(dir.Path() / "folder");
-    EXPECT_THROW(CSafeFile(dir.File("folder")), CFileException);
-    EXPECT_THROW(CSafeFile(dir.File("no-such-folder/card")), CFileException);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "folder"));
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"folder"});
+    const std::string path = dir.File("f");
+    CFile f(path, CFile::Mode::CreateNew);
+    filefault::Arm(1, 2);
+    EXPECT_THROW(f.Write(Bytes{1, 2, 3, 4}), CFileException);
+    EXPECT_THROW(f.SetLength(0), CFileException);
+    f.Flush(); // the third operation goes through
+    filefault::Disarm();
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2}));
 }
 
 } // namespace

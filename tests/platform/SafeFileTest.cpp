@@ -1,0 +1,357 @@
+#include "platform/CFileException.h"
+#include "platform/CSafeFile.h"
+#include "platform/FileFault.h"
+
+#include "OtherUser.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// How CSafeFile puts new contents in place: which way it takes for which file, what each way
+// keeps of the file, and what a failure leaves.
+namespace {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Method = CSafeFile::Method;
+
+constexpr unsigned kRoot = 0;
+
+// Disarms the fault countdown however a test ends.
+struct FaultGuard {
+    ~FaultGuard() { filefault::Disarm(); }
+};
+
+Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+    }
+    return bytes;
+}
+
+const Bytes kOld = Pattern(300, 1);
+const Bytes kNew = Pattern(500, 2);
+
+const char* NameOf(Method m) {
+    return m == Method::Rename ? "by rename" : "in place";
+}
+
+// Makes contents the whole of path. Throws when the save would not be made the expected way.
+void Save(const std::string& path, const Bytes& contents, Method expected) {
+    CSafeFile out(path);
+    if (out.GetMethod() != expected) {
+        throw std::runtime_error(std::string("would save ") + NameOf(out.GetMethod()));
+    }
+    out.File().Write(contents);
+    out.File().SetLength(contents.size());
+    out.Commit();
+}
+
+struct stat Stat(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw std::runtime_error("cannot stat " + path.string());
+    }
+    return st;
+}
+
+// A file kept open, as an emulator beside us keeps the card it plays from.
+class Holder {
+public:
+    explicit Holder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    // What the file it holds contains now.
+    Bytes Read() const {
+        Bytes bytes(4096);
+        const ssize_t n = ::pread(m_fd, bytes.data(), bytes.size(), 0);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    }
+
+private:
+    int m_fd;
+};
+
+// A folder under a fresh temporary folder that the other user can reach.
+struct CardFolder {
+    CardFolder() {
+        fs::permissions(dir.Path(), fs::perms(0755));
+        fs::create_directory(folder);
+    }
+    TempDir dir;
+    fs::path folder = dir.Path() / "cards";
+    std::string card = (folder / "card").string();
+    std::string second = (folder / "second").string(); // a hard link, where a case makes one
+};
+
+TEST(SafeFile, TargetChangesOnlyOnCommit) {
+    TempDir dir;
+    const std::string path = dir.File("card");
+    WriteBytes(path, {1, 2, 3, 4});
+    {
+        CSafeFile out(path);
+        EXPECT_TRUE(out.TargetExisted());
+        EXPECT_EQ(out.GetMethod(), Method::Rename);
+        out.File().Seek(6);
+        out.File().Write(Bytes{8});
+        EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
+        EXPECT_EQ(dir.List().size(), 2u); // the temporary file beside it
+    }
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"card"});
+
+    CSafeFile out(path);
+    out.File().Seek(6);
+    out.File().Write(Bytes{8});
+    out.Commit();
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4, 0, 0, 8}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"card"});
+
+    // The same in place: the contents wait in memory, with nothing beside the file.
+    std::filesystem::create_hard_link(path, dir.File("second"));
+    {
+        CSafeFile again(path);
+        EXPECT_EQ(again.GetMethod(), Method::InPlace);
+        again.File().Write(Bytes{5});
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"card", "second"}));
+    }
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4, 0, 0, 8}));
+}
+
+TEST(SafeFile, OnlyARegularFileIsReplaced) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "folder");
+    EXPECT_THROW(CSafeFile(dir.File("folder")), CFileException);
+    EXPECT_THROW(CSafeFile(dir.File("no-such-folder/card")), CFileException);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "folder"));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"folder"});
+}
+
+TEST(SafeFileMethod, RenameOnlyWhereTheFileLosesNothingByIt) {
+    if (!CanActAsOtherUser()) {
+        GTEST_SKIP() << "only the superuser can make files of another user";
+    }
+    const unsigned other = kOtherUid;
+    const unsigned otherGroup = kOtherGid;
+    const struct {
+        const char* what;
+        bool asOther; // saved by the other user rather than by the superuser
+        unsigned folderUid, folderMode;
+        unsigned fileUid, fileGid, fileMode;
+        bool hardLink;
+        Method method;
+    } cases[] = {
+        {"our own card", false, kRoot, 0755, kRoot, kRoot, 0644, false, Method::Rename},
+        {"an ordinary user's own card", true, other, 0755, other, otherGroup, 0600, false,
+         Method::Rename},
+        // The set-group-ID bit shows that the owner is given before the permission bits.
+        {"another user's card, saved by the superuser", false, kRoot, 0755, other, otherGroup,
+         02750, false, Method::Rename},
+        {"a card with a second name", false, kRoot, 0755, kRoot, kRoot, 0644, true,
+         Method::InPlace},
+        {"a card in a folder we may not write", true, other, 0555, other, otherGroup, 0644, false,
+         Method::InPlace},
+        {"another user's card that we may write", true, other, 0755, kRoot, kRoot, 0666, false,
+         Method::InPlace},
+        {"our card in a group we are not in", true, other, 0755, other, kRoot, 0666, false,
+         Method::InPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardFolder f;
+        WriteBytes(f.card, kOld);
+        if (c.hardLink) {
+            fs::create_hard_link(f.card, f.second);
+        }
+        SetOwnerAndMode(f.card, c.fileUid, c.fileGid, c.fileMode);
+        SetOwnerAndMode(f.folder, c.folderUid, c.folderUid == kRoot ? kRoot : otherGroup,
+                        c.folderMode);
+        const struct stat before = Stat(f.card);
+        const auto listing = ListFolder(f.folder);
+        const Holder holder(f.card);
+
+        const auto save = [&] { Save(f.card, kNew, c.method); };
+        if (c.asOther) {
+            EXPECT_EQ(RunAsOtherUser(save), "");
+        } else {
+            EXPECT_NO_THROW(save());
+        }
+
+        const struct stat after = Stat(f.card);
+        EXPECT_EQ(ReadBytes(f.card), kNew);
+        EXPECT_EQ(after.st_uid, c.fileUid);
+        EXPECT_EQ(after.st_gid, c.fileGid);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        // In place the file stays the same file, so a program holding it open reads the new
+        // contents; a renamed replacement is a new file, and the holder keeps the old one.
+        EXPECT_EQ(after.st_ino == before.st_ino, c.method == Method::InPlace);
+        EXPECT_EQ(holder.Read(), c.method == Method::InPlace ? kNew : kOld);
+        if (c.hardLink) {
+            EXPECT_EQ(ReadBytes(f.second), kNew);
+        }
+        EXPECT_EQ(ListFolder(f.folder), listing);
+    }
+}
+
+TEST(SafeFileMethod, NewFileInAFolderWeMayNotWriteNamesTheFile) {
+    if (!CanActAsOtherUser()) {
+        GTEST_SKIP() << "the test acts as another user";
+    }
+    CardFolder f; // the superuser's, open to others for reading only
+    EXPECT_EQ(RunAsOtherUser([&] { Save(f.card, kNew, Method::Rename); }),
+              "Cannot create " + f.card + ": " + std::strerror(EACCES));
+    EXPECT_TRUE(ListFolder(f.folder).empty());
+}
+
+TEST(SafeFileMethod, OwnerThatCannotBeGivenMeansInPlace) {
+    if (!CanActAsOtherUser()) {
+        GTEST_SKIP() << "only the superuser can make files of another user";
+    }
+    FaultGuard guard;
+    CardFolder f;
+    WriteBytes(f.card, kOld);
+    SetOwnerAndMode(f.card, kOtherUid, kOtherGid, 0640);
+    const ino_t inode = Stat(f.card).st_ino;
+    const std::vector<std::string> listing{"card"};
+
+    // Fail each step of starting the save in turn: the one failure that does not end the save
+    // is the change of owner, and that save goes on in place.
+    bool fellBack = false;
+    for (int k = 1; !fellBack && k < 100; ++k) {
+        SCOPED_TRACE("failing operation " + std::to_string(k));
+        filefault::Arm(k);
+        try {
+            CSafeFile out(f.card);
+            const bool fired = filefault::Fired();
+            filefault::Disarm();
+            ASSERT_TRUE(fired) << "the save started without reaching the change of owner";
+            EXPECT_EQ(out.GetMethod(), Method::InPlace);
+            EXPECT_EQ(ListFolder(f.folder), listing); // the temporary file went
+            out.File().Write(kNew);
+            out.Commit();
+            fellBack = true;
+        } catch (const CFileException& e) {
+            filefault::Disarm();
+            EXPECT_EQ(e.OsError(), EIO);
+            EXPECT_EQ(ReadBytes(f.card), kOld);
+            EXPECT_EQ(ListFolder(f.folder), listing);
+        }
+    }
+    ASSERT_TRUE(fellBack);
+    const struct stat after = Stat(f.card);
+    EXPECT_EQ(ReadBytes(f.card), kNew);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, kOtherUid);
+    EXPECT_EQ(after.st_gid, kOtherGid);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+bool ChangesTheTarget(const CFileException& e) {
+    return e.Operation() == "write" || e.Operation() == "set the length of" ||
+           e.Operation() == "flush";
+}
+
+TEST(SafeFileInPlace, FailureAtAnyStepLeavesTheFileAsItWas) {
+    FaultGuard guard;
+    // Longer and shorter contents: the put-back has to undo both a grown and a cut file.
+    for (const Bytes& fresh : {kNew, Pattern(100, 3)}) {
+        SCOPED_TRACE(fresh.size());
+        CardFolder f;
+        WriteBytes(f.card, kOld);
+        fs::create_hard_link(f.card, f.second); // so that the save goes in place
+        const ino_t inode = Stat(f.card).st_ino;
+        const auto listing = ListFolder(f.folder);
+
+        int putBack = 0;
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE("failing operation " + std::to_string(k));
+            filefault::Arm(k);
+            bool committing = false;
+            try {
+                CSafeFile out(f.card);
+                ASSERT_EQ(out.GetMethod(), Method::InPlace);
+                out.File().Write(fresh);
+                out.File().SetLength(fresh.size());
+                committing = true;
+                out.Commit();
+            } catch (const CFileException& e) {
+                EXPECT_TRUE(filefault::Fired());
+                filefault::Disarm();
+                const bool changed = committing && ChangesTheTarget(e);
+                putBack += changed ? 1 : 0;
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot " + e.Operation() + " " + f.card + ": " + std::strerror(EIO) +
+                              (changed ? "; its old contents were put back" : ""));
+                EXPECT_EQ(ReadBytes(f.card), kOld);
+                EXPECT_EQ(Stat(f.card).st_ino, inode);
+                EXPECT_EQ(ListFolder(f.folder), listing);
+                continue;
+            }
+            const bool fired = filefault::Fired();
+            filefault::Disarm();
+            EXPECT_FALSE(fired) << "a failure went unreported";
+            break;
+        }
+        EXPECT_GT(k, 10);
+        EXPECT_EQ(putBack, 3); // the write, the length and the flush of the file itself
+        EXPECT_EQ(ReadBytes(f.card), fresh);
+        EXPECT_EQ(ReadBytes(f.second), fresh);
+        EXPECT_EQ(Stat(f.card).st_ino, inode);
+    }
+}
+
+TEST(SafeFileInPlace, FailedPutBackSaysSo) {
+    FaultGuard guard;
+    CardFolder f;
+    WriteBytes(f.card, kOld);
+    fs::create_hard_link(f.card, f.second);
+
+    // The disk breaks for good from the k-th operation of the commit on; the first k that
+    // reaches the file's own bytes leaves a file that could not be mended.
+    for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE("failing from operation " + std::to_string(k));
+        CSafeFile out(f.card);
+        out.File().Write(kNew);
+        filefault::Arm(k, 1000);
+        try {
+            out.Commit();
+            ADD_FAILURE() << "the commit got through a broken disk";
+            return;
+        } catch (const CFileException& e) {
+            filefault::Disarm();
+            if (!ChangesTheTarget(e)) {
+                EXPECT_EQ(e.Note(), "");
+                EXPECT_EQ(ReadBytes(f.card), kOld);
+                continue;
+            }
+            EXPECT_EQ(std::string(e.what()), "Cannot write " + f.card + ": " + std::strerror(EIO) +
+                                                 "; its old contents could not be put back (" +
+                                                 std::strerror(EIO) + ")");
+            return;
+        }
+    }
+    ADD_FAILURE() << "no commit reached the file";
+}
+
+} // namespace
