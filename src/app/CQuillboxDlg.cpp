@@ -2,24 +2,59 @@
 
 #include "res/Resource.h"
 
+#include <cassert>
+#include <cstddef>
 #include <exception>
+#include <ranges>
 #include <string>
+#include <utility>
 
 CQuillboxDlg::CQuillboxDlg() : CDialog(IDD_QUILLBOX_DIALOG) {}
 
 CQuillboxDlg::~CQuillboxDlg() {
     // Cards still here are those whose save the user abandoned at exit; they go without asking.
-    m_pCard1.reset();
-    m_pCard2.reset();
+    for (CCardSlot& slot : m_slots) {
+        slot.m_pCard.reset();
+    }
     m_pCurCard = nullptr;
     m_pCurList = nullptr;
     m_pCurImgList = nullptr;
     // The list views showed these image lists and keep them for as long as they need them.
-    if (m_imgList1) {
-        m_imgList1.Detach();
+    for (CCardSlot& slot : m_slots) {
+        if (slot.m_imgList) {
+            slot.m_imgList.Detach();
+        }
     }
-    if (m_imgList2) {
-        m_imgList2.Detach();
+}
+
+CCardSlot& CQuillboxDlg::CurSlot() {
+    return const_cast<CCardSlot&>(std::as_const(*this).CurSlot());
+}
+
+const CCardSlot& CQuillboxDlg::CurSlot() const {
+    assert(m_nCurSlot == 0 || m_nCurSlot == 1);
+    return m_slots[static_cast<std::size_t>(m_nCurSlot)];
+}
+
+CCardSlot& CQuillboxDlg::OtherSlot() {
+    return const_cast<CCardSlot&>(std::as_const(*this).OtherSlot());
+}
+
+const CCardSlot& CQuillboxDlg::OtherSlot() const {
+    assert(m_nCurSlot == 0 || m_nCurSlot == 1);
+    return m_slots[static_cast<std::size_t>(1 - m_nCurSlot)];
+}
+
+CMemCard& CQuillboxDlg::PutCurrentCard(std::unique_ptr<CMemCard> pCard) {
+    CMemCard& card = CurSlot().SetCard(std::move(pCard));
+    m_pCurCard = &card;
+    return card;
+}
+
+void CQuillboxDlg::DiscardCurrentCard() {
+    if (m_pCurCard != nullptr) {
+        CurSlot().m_pCard.reset();
+        m_pCurCard = nullptr;
     }
 }
 
@@ -60,10 +95,13 @@ bool CQuillboxDlg::OnWndMsg(UINT message, int nCode, int nId) {
 }
 
 void CQuillboxDlg::DoDataExchange() {
-    m_radio2.Attach(m_pHost->GetButton(IDC_MEMCARD2));
-    m_radio1.Attach(m_pHost->GetButton(IDC_MEMCARD1));
-    m_list2.Attach(m_pHost->GetListView(IDC_LIST2));
-    m_list1.Attach(m_pHost->GetListView(IDC_LIST1));
+    // MemCard2 before MemCard1, the buttons before the lists.
+    for (CCardSlot& slot : m_slots | std::views::reverse) {
+        slot.m_radio.Attach(m_pHost->GetButton(slot.GetButtonId()));
+    }
+    for (CCardSlot& slot : m_slots | std::views::reverse) {
+        slot.m_list.Attach(m_pHost->GetListView(slot.GetListId()));
+    }
 }
 
 bool CQuillboxDlg::OnInitDialog() {
@@ -76,21 +114,18 @@ void CQuillboxDlg::SwitchSlot(int nSlot) {
     m_nCurSlot = nSlot;
     // Both lists share list 1009's place, whichever of them is shown.
     const CRect rect = m_list1.GetWindowRect();
-    const bool bFirst = nSlot == 0;
-    CButton& otherRadio = bFirst ? m_radio2 : m_radio1;
-    CListCtrl& otherList = bFirst ? m_list2 : m_list1;
-    CButton& radio = bFirst ? m_radio1 : m_radio2;
-    CListCtrl& list = bFirst ? m_list1 : m_list2;
+    CCardSlot& other = OtherSlot();
+    CCardSlot& slot = CurSlot();
 
-    otherRadio.SetCheck(BST_UNCHECKED);
-    otherList.MoveWindow(rect);
-    otherList.ShowWindow(SW_HIDE);
-    radio.SetCheck(BST_CHECKED);
-    list.MoveWindow(rect);
-    list.ShowWindow(SW_SHOW);
-    m_pCurCard = bFirst ? m_pCard1.get() : m_pCard2.get();
-    m_pCurList = &list;
-    m_pCurImgList = bFirst ? &m_imgList1 : &m_imgList2;
+    other.m_radio.SetCheck(BST_UNCHECKED);
+    other.m_list.MoveWindow(rect);
+    other.m_list.ShowWindow(SW_HIDE);
+    slot.m_radio.SetCheck(BST_CHECKED);
+    slot.m_list.MoveWindow(rect);
+    slot.m_list.ShowWindow(SW_SHOW);
+    m_pCurCard = slot.m_pCard.get();
+    m_pCurList = &slot.m_list;
+    m_pCurImgList = &slot.m_imgList;
 
     std::string strName;
     std::string strCount;

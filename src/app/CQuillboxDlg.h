@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/CCardSlot.h"
 #include "cardfile/CMemCard.h"
 #include "platform/CDialog.h"
 #include "platform/CImageList.h"
 #include "platform/CListCtrl.h"
 #include "platform/WinTypes.h"
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,19 +38,39 @@ public:
     // The exit prompts: MemCard1 first, then MemCard2.
     void CloseAllCards();
 
+    // The current slot and the other one, as m_nCurSlot names them.
+    CCardSlot& CurSlot();
+    const CCardSlot& CurSlot() const;
+    CCardSlot& OtherSlot();
+    const CCardSlot& OtherSlot() const;
+
+    // Puts a new card into the current slot, which must hold none, and makes it the current
+    // card; the list of the slot is left to the caller to fill. Returns the card.
+    CMemCard& PutCurrentCard(std::unique_ptr<CMemCard> pCard);
+
+    // Deletes the current slot's card, if it holds one, and forgets it as the current card.
+    void DiscardCurrentCard();
+
+    // MemCard1 and MemCard2. Declared first: the slot members below refer into them.
+    std::array<CCardSlot, 2> m_slots{CCardSlot(0), CCardSlot(1)};
+
+    // The members by slot number (m_pCard1, m_list2, ...) are names for the parts of m_slots.
+    // The current-slot members (m_pCurCard, m_pCurImgList, m_pCurList) are values of their own,
+    // not derived from m_nCurSlot: commands set some of them without switching slots (Clear
+    // forgets the current list).
     int m_nCurSlot = 0;
-    std::unique_ptr<CMemCard> m_pCard2;
-    std::unique_ptr<CMemCard> m_pCard1;
+    std::unique_ptr<CMemCard>& m_pCard2 = m_slots[1].m_pCard;
+    std::unique_ptr<CMemCard>& m_pCard1 = m_slots[0].m_pCard;
     CMemCard* m_pCurCard = nullptr;
-    CImageList m_imgList1;
-    CImageList m_imgList2;
+    CImageList& m_imgList1 = m_slots[0].m_imgList;
+    CImageList& m_imgList2 = m_slots[1].m_imgList;
     CImageList* m_pCurImgList = nullptr;
     CListCtrl* m_pCurList = nullptr;
     std::string m_strOpenPath;
-    CButton m_radio2;
-    CButton m_radio1;
-    CListCtrl m_list2;
-    CListCtrl m_list1;
+    CButton& m_radio2 = m_slots[1].m_radio;
+    CButton& m_radio1 = m_slots[0].m_radio;
+    CListCtrl& m_list2 = m_slots[1].m_list;
+    CListCtrl& m_list1 = m_slots[0].m_list;
 
 protected:
     void DoDataExchange() override;
@@ -74,9 +96,6 @@ private:
         std::variant<CommandHandler, NotifyHandler, DrawItemHandler> handler;
     };
     static std::span<const MessageMapEntry> GetMessageMap();
-
-    // The owning pointer of the current slot's card.
-    std::unique_ptr<CMemCard>& CurSlotCard() { return m_nCurSlot == 0 ? m_pCard1 : m_pCard2; }
 
     // Asks before the writer puts its extension on a path that has none and so lands on an
     // existing file that the Save File dialog never asked about. Returns whether to go on.

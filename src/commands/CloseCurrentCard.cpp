@@ -9,9 +9,7 @@
 
 void CQuillboxDlg::CloseCurrentCard() {
     if (m_pCurCard != nullptr && m_pCurCard->m_bModified == 1) {
-        const char* pszPrompt =
-            m_nCurSlot == 0 ? "Do you want to save 1st Card?" : "Do you want to save 2nd Card?";
-        if (m_pHost->MessageBox(pszPrompt, "Save File", MB_OKCANCEL) == IDOK) {
+        if (m_pHost->MessageBox(CurSlot().GetSavePrompt(), "Save File", MB_OKCANCEL) == IDOK) {
             FileDialogRequest request;
             request.bOpenFileDialog = false;
             request.fileName = m_pCurCard->m_strFileName;
@@ -31,10 +29,7 @@ void CQuillboxDlg::CloseCurrentCard() {
 
     m_pHost->SetDlgItemText(IDC_FILENAME, "");
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, "");
-    if (m_pCurCard != nullptr) {
-        CurSlotCard().reset();
-        m_pCurCard = nullptr;
-    }
+    DiscardCurrentCard();
     if (m_pCurList != nullptr) {
         m_pCurList->DeleteAllItems();
     }

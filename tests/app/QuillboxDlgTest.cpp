@@ -97,6 +97,48 @@ TEST_F(MainWindow, SwitchingShowsTheSlotsListAndCardAndPutsBothListsAtList1sPlac
     EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "BRAVO", "CHARLIE"));
 }
 
+TEST_F(MainWindow, EachSlotKeepsItsCardListAndImageListThroughSwitchesAndCloses) {
+    CMemCard& card1 = PutThree("/cards/one.mcd");
+    Click(IDC_MEMCARD2);
+    CMemCard& card2 =
+        PutInCurrentSlot(dlg, CardWithSaves({"DELTA", "ECHO"}, kFormatMCD, "/cards/two.mcd"));
+    const HIMAGELIST images1 = host.ListView(IDC_LIST1).GetImageList(LVSIL_SMALL);
+    const HIMAGELIST images2 = host.ListView(IDC_LIST2).GetImageList(LVSIL_SMALL);
+    ASSERT_NE(images1, nullptr);
+    ASSERT_NE(images2, images1);
+
+    struct Shown {
+        int nButton, nList;
+        const CMemCard* pCard;
+        HIMAGELIST images;
+        const char *name, *count;
+    };
+    const Shown slot1{IDC_MEMCARD1, IDC_LIST1, &card1, images1, "/cards/one.mcd", "3"};
+    const Shown slot2{IDC_MEMCARD2, IDC_LIST2, &card2, images2, "/cards/two.mcd", "2"};
+    for (const Shown& s : {slot1, slot2, slot1, slot2}) {
+        SCOPED_TRACE(s.name);
+        Click(s.nButton);
+        EXPECT_EQ(dlg.m_pCurCard, s.pCard);
+        EXPECT_EQ(dlg.m_pCurList->GetPeer(), &host.ListView(s.nList));
+        EXPECT_EQ(dlg.m_pCurImgList->GetSafeHandle(), s.images);
+        EXPECT_TRUE(host.ListView(s.nList).IsWindowVisible());
+        EXPECT_EQ(host.Text(IDC_FILENAME), s.name);
+        EXPECT_EQ(host.Text(IDC_BLOCKCOUNT), s.count);
+    }
+
+    // Closing the current slot leaves the other one as it was.
+    dlg.CloseCurrentCard();
+    EXPECT_EQ(dlg.m_pCard2, nullptr);
+    EXPECT_FALSE(dlg.m_imgList2);
+    EXPECT_EQ(host.ListView(IDC_LIST2).GetItemCount(), 0);
+    EXPECT_EQ(dlg.m_pCard1.get(), &card1);
+    EXPECT_EQ(dlg.m_imgList1.GetSafeHandle(), images1);
+    EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "BRAVO", "CHARLIE"));
+    Click(IDC_MEMCARD1);
+    EXPECT_EQ(dlg.m_pCurCard, &card1);
+    EXPECT_EQ(host.Text(IDC_BLOCKCOUNT), "3");
+}
+
 TEST_F(MainWindow, ClickingTheCurrentSlotAgainOnlyRewritesTheTwoFields) {
     PutThree();
     host.ListView(IDC_LIST1).ClickItem(1);

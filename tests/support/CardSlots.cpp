@@ -11,14 +11,13 @@ namespace testsupport {
 namespace {
 
 CMemCard& Install(CQuillboxDlg& dlg, std::unique_ptr<CMemCard> card) {
-    auto& slot = dlg.m_nCurSlot == 0 ? dlg.m_pCard1 : dlg.m_pCard2;
-    if (slot) {
+    CCardSlot& slot = dlg.CurSlot();
+    if (slot.m_pCard) {
         throw std::logic_error("the current slot already holds a card");
     }
-    slot = std::move(card);
-    dlg.m_pCurCard = slot.get();
-    dlg.m_pCurList = dlg.m_nCurSlot == 0 ? &dlg.m_list1 : &dlg.m_list2;
-    return *slot;
+    CMemCard& installed = dlg.PutCurrentCard(std::move(card));
+    dlg.m_pCurList = &slot.m_list;
+    return installed;
 }
 
 void ShowCard(CQuillboxDlg& dlg) {
