@@ -2,16 +2,17 @@
 
 #include "CardBuilder.h"
 #include "CardFiles.h"
-#include "JsonValue.h"
 #include "TempDir.h"
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ using testsupport::ReadBytes;
 using testsupport::SaveSpec;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
+// Keeps the members in the order they stand, so that a test sees the order too.
+using Json = nlohmann::ordered_json;
 
 constexpr const char kSameFormat[] = "类型相同!不必转换";
 constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
@@ -39,6 +42,32 @@ Result Cli(const std::vector<std::string>& args) {
     std::ostringstream err;
     const int code = RunCli(args, out, err);
     return {code, out.str(), err.str()};
+}
+
+// A JSON string whose code points are all below U+0100, one byte per code point: how the tool
+// carries byte strings.
+std::string Latin1(const Json& value) {
+    const auto& text = value.get_ref<const std::string&>();
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            bytes.push_back(static_cast<char>(b));
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
+            bytes.push_back(static_cast<char>(((b & 0x03u) << 6) | (text[++i] & 0x3Fu)));
+        } else {
+            throw std::runtime_error("JSON: code point above U+00FF");
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::string> Keys(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.items()) {
+        keys.push_back(member.key());
+    }
+    return keys;
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -123,8 +152,12 @@ TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
 }
 
 TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"list", "--help"}, {"convert", "a", "--help"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"list", "--help"},
+                                               {"convert", "a", "--help"},
+                                               {"new", "--format", "vmp", "-h"}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.code, kExitDone);
         EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
@@ -163,7 +196,7 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
                          "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
                          "\"icons\": [\"" +
                          black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
-    EXPECT_NO_THROW(JsonValue::Parse(r.out));
+    EXPECT_TRUE(Json::accept(r.out));
 }
 
 TEST_F(RunCliTest, ListReadsTheFormatOfTheOptionElseOfTheExtension) {
@@ -189,9 +222,9 @@ TEST_F(RunCliTest, ListReadsTheFormatOfTheOptionElseOfTheExtension) {
         args.push_back(path);
         const Result r = Cli(args);
         ASSERT_EQ(r.code, kExitDone) << c.name << r.err;
-        const JsonValue doc = JsonValue::Parse(r.out);
-        EXPECT_EQ(doc["format"].Latin1(), c.format) << c.name;
-        EXPECT_EQ(doc["saves"].array.size(), c.saves) << c.name;
+        const Json doc = Json::parse(r.out);
+        EXPECT_EQ(Latin1(doc.at("format")), c.format) << c.name;
+        EXPECT_EQ(doc.at("saves").size(), c.saves) << c.name;
     }
 }
 
@@ -428,25 +461,25 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
 
         const Result listed = Cli({"list", "--json", src});
         ASSERT_EQ(listed.code, kExitDone) << listed.err;
-        JsonValue doc;
-        ASSERT_NO_THROW(doc = JsonValue::Parse(listed.out)) << listed.out;
-        EXPECT_EQ(doc["file"].Latin1(), src);
-        EXPECT_EQ(doc["format"].Latin1(), FormatName(from));
-        const auto& saves = doc["saves"].array;
+        Json doc;
+        ASSERT_NO_THROW(doc = Json::parse(listed.out)) << listed.out;
+        EXPECT_EQ(Latin1(doc.at("file")), src);
+        EXPECT_EQ(Latin1(doc.at("format")), FormatName(from));
+        const Json& saves = doc.at("saves");
         ASSERT_EQ(saves.size(), want->m_records.size());
         for (std::size_t i = 0; i < saves.size(); ++i) {
             const CMemRecord& rec = *want->m_records[i];
-            EXPECT_EQ(saves[i].Keys(), keys);
-            EXPECT_EQ(saves[i]["index"].number, static_cast<double>(i));
-            EXPECT_EQ(saves[i]["slot"].number, rec.m_nSlot);
-            EXPECT_EQ(saves[i]["state"].number, rec.m_frame[0]);
-            EXPECT_EQ(saves[i]["product_code"].Latin1(), rec.m_strProductCode);
-            EXPECT_EQ(saves[i]["save_id"].Latin1(), rec.m_strSaveId);
-            EXPECT_EQ(saves[i]["title"].Latin1(), rec.m_strTitle);
-            const auto& icons = saves[i]["icons"].array;
+            EXPECT_EQ(Keys(saves[i]), keys);
+            EXPECT_EQ(saves[i].at("index").get<double>(), static_cast<double>(i));
+            EXPECT_EQ(saves[i].at("slot").get<double>(), rec.m_nSlot);
+            EXPECT_EQ(saves[i].at("state").get<double>(), rec.m_frame[0]);
+            EXPECT_EQ(Latin1(saves[i].at("product_code")), rec.m_strProductCode);
+            EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);
+            EXPECT_EQ(Latin1(saves[i].at("title")), rec.m_strTitle);
+            const Json& icons = saves[i].at("icons");
             ASSERT_EQ(icons.size(), 3u);
             for (const auto& icon : icons) {
-                const std::string hex = icon.Latin1();
+                const std::string hex = Latin1(icon);
                 EXPECT_EQ(hex.size(), 1536u);
                 EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
             }
