@@ -141,6 +141,12 @@ TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
         {"new"},
         {"new", "--from", "mcd", "a.mcd"},
         {"--version", "x"},
+        // Words that CLI11 alone would take: a flag with a value, a "-digit" word as a file.
+        {"list", "--json=true", "a.mcd"},
+        {"list", "--json=", "a.mcd"},
+        {"convert", "--force=no", "a.mcd", "b.gme"},
+        {"list", "-1"},
+        {"--version", "list", "a.mcd"},
     };
     for (const auto& args : cases) {
         const Result r = Cli(args);
@@ -166,6 +172,70 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
     const Result v = Cli({"--version"});
     EXPECT_EQ(v.code, kExitDone);
     EXPECT_EQ(v.out, std::string("quillbox-card ") + QUILLBOX_VERSION + "\n");
+}
+
+TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
+    const std::string usage =
+        "Usage:\n"
+        "  quillbox-card list [--format F] [--json] CARD\n"
+        "  quillbox-card convert [--from F] [--to F] [--force] SRC DST\n"
+        "  quillbox-card new [--format F] [--force] CARD\n"
+        "  quillbox-card --help | --version\n"
+        "\n"
+        "list     the saves of CARD, one per line, or as JSON with --json\n"
+        "convert  writes the saves of SRC into DST in another format; an existing DST is\n"
+        "         updated in place only with --force\n"
+        "new      creates CARD as an empty card file; an existing file is replaced only with\n"
+        "         --force\n"
+        "\n"
+        "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
+        "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
+        "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
+        "print the path they wrote.\n"
+        "\n"
+        "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
+    EXPECT_EQ(Cli({"--help"}).out, usage);
+    // The reason comes first, on its own line.
+    const Result r = Cli({"list", "--format", "vmp", "a.mcd"});
+    ASSERT_EQ(r.code, kExitUsage);
+    const std::size_t reason = r.err.find('\n');
+    ASSERT_NE(reason, std::string::npos);
+    EXPECT_NE(r.err.find("vmp"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(reason), "\n\n" + usage);
+}
+
+// Options stand anywhere among the operands, as "--opt v" or "--opt=v", the last of a repeated
+// one counting; "--" ends them, so that a file name may start with "-".
+TEST_F(RunCliTest, OptionsStandAnywhereUntilDoubleDash) {
+    const std::string path = Write("card.mem", TwoSaves().File(kFormatMEM));
+    const std::string json = Cli({"list", "--json", path}).out;
+    ASSERT_NE(json, "");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"list", path, "--json"},
+             {"list", "--format=mcd", path, "--json", "--format", "mem"},
+             {"list", "--json", "--", path},
+             {"list", "--json", path, "--"},
+         }) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitDone) << args[1] << " " << r.err;
+        EXPECT_EQ(r.out, json) << args[1];
+    }
+    EXPECT_EQ(Cli({"list", "--", "--json", path}).code, kExitUsage);
+
+    struct CurrentDir {
+        explicit CurrentDir(const fs::path& to) : previous(fs::current_path()) {
+            fs::current_path(to);
+        }
+        ~CurrentDir() { fs::current_path(previous); }
+        fs::path previous;
+    } inTempDir(m_dir.Path());
+    const Result created = Cli({"new", "--", "-dash.gme"});
+    ASSERT_EQ(created.code, kExitDone) << created.err;
+    EXPECT_EQ(created.out, "-dash.gme\n");
+    const Result listed = Cli({"list", "--json", "--", "-dash.gme"});
+    ASSERT_EQ(listed.code, kExitDone) << listed.err;
+    EXPECT_EQ(Json::parse(listed.out).at("format"), "gme");
+    EXPECT_EQ(Cli({"list", "-dash.gme"}).code, kExitUsage);
 }
 
 TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
