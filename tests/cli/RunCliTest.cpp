@@ -2,16 +2,17 @@
 
 #include "CardBuilder.h"
 #include "CardFiles.h"
-#include "JsonValue.h"
 #include "TempDir.h"
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ using testsupport::ReadBytes;
 using testsupport::SaveSpec;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
+// Keeps the members in the order they stand, so that a test sees the order too.
+using Json = nlohmann::ordered_json;
 
 constexpr const char kSameFormat[] = "类型相同!不必转换";
 constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
@@ -39,6 +42,32 @@ Result Cli(const std::vector<std::string>& args) {
     std::ostringstream err;
     const int code = RunCli(args, out, err);
     return {code, out.str(), err.str()};
+}
+
+// A JSON string whose code points are all below U+0100, one byte per code point: how the tool
+// carries byte strings.
+std::string Latin1(const Json& value) {
+    const auto& text = value.get_ref<const std::string&>();
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            bytes.push_back(static_cast<char>(b));
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
+            bytes.push_back(static_cast<char>(((b & 0x03u) << 6) | (text[++i] & 0x3Fu)));
+        } else {
+            throw std::runtime_error("JSON: code point above U+00FF");
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::string> Keys(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.items()) {
+        keys.push_back(member.key());
+    }
+    return keys;
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -112,6 +141,12 @@ TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
         {"new"},
         {"new", "--from", "mcd", "a.mcd"},
         {"--version", "x"},
+        // Words that CLI11 alone would take: a flag with a value, a "-digit" word as a file.
+        {"list", "--json=true", "a.mcd"},
+        {"list", "--json=", "a.mcd"},
+        {"convert", "--force=no", "a.mcd", "b.gme"},
+        {"list", "-1"},
+        {"--version", "list", "a.mcd"},
     };
     for (const auto& args : cases) {
         const Result r = Cli(args);
@@ -123,8 +158,12 @@ TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
 }
 
 TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"list", "--help"}, {"convert", "a", "--help"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"list", "--help"},
+                                               {"convert", "a", "--help"},
+                                               {"new", "--format", "vmp", "-h"}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.code, kExitDone);
         EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
@@ -133,6 +172,70 @@ TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
     const Result v = Cli({"--version"});
     EXPECT_EQ(v.code, kExitDone);
     EXPECT_EQ(v.out, std::string("quillbox-card ") + QUILLBOX_VERSION + "\n");
+}
+
+TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
+    const std::string usage =
+        "Usage:\n"
+        "  quillbox-card list [--format F] [--json] CARD\n"
+        "  quillbox-card convert [--from F] [--to F] [--force] SRC DST\n"
+        "  quillbox-card new [--format F] [--force] CARD\n"
+        "  quillbox-card --help | --version\n"
+        "\n"
+        "list     the saves of CARD, one per line, or as JSON with --json\n"
+        "convert  writes the saves of SRC into DST in another format; an existing DST is\n"
+        "         updated in place only with --force\n"
+        "new      creates CARD as an empty card file; an existing file is replaced only with\n"
+        "         --force\n"
+        "\n"
+        "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
+        "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
+        "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
+        "print the path they wrote.\n"
+        "\n"
+        "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
+    EXPECT_EQ(Cli({"--help"}).out, usage);
+    // The reason comes first, on its own line.
+    const Result r = Cli({"list", "--format", "vmp", "a.mcd"});
+    ASSERT_EQ(r.code, kExitUsage);
+    const std::size_t reason = r.err.find('\n');
+    ASSERT_NE(reason, std::string::npos);
+    EXPECT_NE(r.err.find("vmp"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(reason), "\n\n" + usage);
+}
+
+// Options stand anywhere among the operands, as "--opt v" or "--opt=v", the last of a repeated
+// one counting; "--" ends them, so that a file name may start with "-".
+TEST_F(RunCliTest, OptionsStandAnywhereUntilDoubleDash) {
+    const std::string path = Write("card.mem", TwoSaves().File(kFormatMEM));
+    const std::string json = Cli({"list", "--json", path}).out;
+    ASSERT_NE(json, "");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"list", path, "--json"},
+             {"list", "--format=mcd", path, "--json", "--format", "mem"},
+             {"list", "--json", "--", path},
+             {"list", "--json", path, "--"},
+         }) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitDone) << args[1] << " " << r.err;
+        EXPECT_EQ(r.out, json) << args[1];
+    }
+    EXPECT_EQ(Cli({"list", "--", "--json", path}).code, kExitUsage);
+
+    struct CurrentDir {
+        explicit CurrentDir(const fs::path& to) : previous(fs::current_path()) {
+            fs::current_path(to);
+        }
+        ~CurrentDir() { fs::current_path(previous); }
+        fs::path previous;
+    } inTempDir(m_dir.Path());
+    const Result created = Cli({"new", "--", "-dash.gme"});
+    ASSERT_EQ(created.code, kExitDone) << created.err;
+    EXPECT_EQ(created.out, "-dash.gme\n");
+    const Result listed = Cli({"list", "--json", "--", "-dash.gme"});
+    ASSERT_EQ(listed.code, kExitDone) << listed.err;
+    EXPECT_EQ(Json::parse(listed.out).at("format"), "gme");
+    EXPECT_EQ(Cli({"list", "-dash.gme"}).code, kExitUsage);
 }
 
 TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
@@ -163,7 +266,7 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
                          "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
                          "\"icons\": [\"" +
                          black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
-    EXPECT_NO_THROW(JsonValue::Parse(r.out));
+    EXPECT_TRUE(Json::accept(r.out));
 }
 
 TEST_F(RunCliTest, ListReadsTheFormatOfTheOptionElseOfTheExtension) {
@@ -189,9 +292,9 @@ TEST_F(RunCliTest, ListReadsTheFormatOfTheOptionElseOfTheExtension) {
         args.push_back(path);
         const Result r = Cli(args);
         ASSERT_EQ(r.code, kExitDone) << c.name << r.err;
-        const JsonValue doc = JsonValue::Parse(r.out);
-        EXPECT_EQ(doc["format"].Latin1(), c.format) << c.name;
-        EXPECT_EQ(doc["saves"].array.size(), c.saves) << c.name;
+        const Json doc = Json::parse(r.out);
+        EXPECT_EQ(Latin1(doc.at("format")), c.format) << c.name;
+        EXPECT_EQ(doc.at("saves").size(), c.saves) << c.name;
     }
 }
 
@@ -428,25 +531,25 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
 
         const Result listed = Cli({"list", "--json", src});
         ASSERT_EQ(listed.code, kExitDone) << listed.err;
-        JsonValue doc;
-        ASSERT_NO_THROW(doc = JsonValue::Parse(listed.out)) << listed.out;
-        EXPECT_EQ(doc["file"].Latin1(), src);
-        EXPECT_EQ(doc["format"].Latin1(), FormatName(from));
-        const auto& saves = doc["saves"].array;
+        Json doc;
+        ASSERT_NO_THROW(doc = Json::parse(listed.out)) << listed.out;
+        EXPECT_EQ(Latin1(doc.at("file")), src);
+        EXPECT_EQ(Latin1(doc.at("format")), FormatName(from));
+        const Json& saves = doc.at("saves");
         ASSERT_EQ(saves.size(), want->m_records.size());
         for (std::size_t i = 0; i < saves.size(); ++i) {
             const CMemRecord& rec = *want->m_records[i];
-            EXPECT_EQ(saves[i].Keys(), keys);
-            EXPECT_EQ(saves[i]["index"].number, static_cast<double>(i));
-            EXPECT_EQ(saves[i]["slot"].number, rec.m_nSlot);
-            EXPECT_EQ(saves[i]["state"].number, rec.m_frame[0]);
-            EXPECT_EQ(saves[i]["product_code"].Latin1(), rec.m_strProductCode);
-            EXPECT_EQ(saves[i]["save_id"].Latin1(), rec.m_strSaveId);
-            EXPECT_EQ(saves[i]["title"].Latin1(), rec.m_strTitle);
-            const auto& icons = saves[i]["icons"].array;
+            EXPECT_EQ(Keys(saves[i]), keys);
+            EXPECT_EQ(saves[i].at("index").get<double>(), static_cast<double>(i));
+            EXPECT_EQ(saves[i].at("slot").get<double>(), rec.m_nSlot);
+            EXPECT_EQ(saves[i].at("state").get<double>(), rec.m_frame[0]);
+            EXPECT_EQ(Latin1(saves[i].at("product_code")), rec.m_strProductCode);
+            EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);
+            EXPECT_EQ(Latin1(saves[i].at("title")), rec.m_strTitle);
+            const Json& icons = saves[i].at("icons");
             ASSERT_EQ(icons.size(), 3u);
             for (const auto& icon : icons) {
-                const std::string hex = icon.Latin1();
+                const std::string hex = Latin1(icon);
                 EXPECT_EQ(hex.size(), 1536u);
                 EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
             }

@@ -6,26 +6,22 @@
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
 
-#include <map>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-constexpr const char kUsage[] =
-    "Usage:\n"
-    "  quillbox-card list [--format F] [--json] CARD\n"
-    "  quillbox-card convert [--from F] [--to F] [--force] SRC DST\n"
-    "  quillbox-card new [--format F] [--force] CARD\n"
-    "  quillbox-card --help | --version\n"
-    "\n"
-    "list     the saves of CARD, one per line, or as JSON with --json\n"
-    "convert  writes the saves of SRC into DST in another format; an existing DST is\n"
-    "         updated in place only with --force\n"
-    "new      creates CARD as an empty card file; an existing file is replaced only with\n"
-    "         --force\n"
-    "\n"
+constexpr const char kProgram[] = "quillbox-card";
+
+// The end of the usage text; the lines above it are made from the commands' registrations.
+constexpr const char kUsageNotes[] =
     "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
     "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
     "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
@@ -47,80 +43,53 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The words of one subcommand's command line after the subcommand's name.
-struct Arguments {
-    std::vector<std::string> operands;
-    std::map<std::string, std::string> values; // options that take a value, by name
-    std::set<std::string> flags;
-    bool help = false;
+// What a command does once its command line has been read into the variables it bound. CLI11
+// writes into those while it parses; the action owns them, so they live as long as it does.
+using Action = std::function<int(std::ostream& out)>;
 
-    bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+// One command of the tool. bind adds the command's options and operands to its CLI11 app and
+// returns the action that uses their values.
+struct CommandSpec {
+    const char* name;
+    const char* description; // for the usage text; a "\n" starts an indented line
+    Action (*bind)(CLI::App& command);
 };
 
-// Splits words into options and operands. Options may stand anywhere, as "--name value" or
-// "--name=value"; "--" ends them, so that a path may begin with "-".
-Arguments ParseArguments(const std::vector<std::string>& words,
-                         const std::set<std::string>& valueOptions,
-                         const std::set<std::string>& flagOptions, std::size_t operandCount) {
-    Arguments a;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (optionsEnded || w.size() < 2 || w[0] != '-') {
-            a.operands.push_back(w);
-            continue;
-        }
-        if (w == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (w == "--help" || w == "-h") {
-            a.help = true;
-            continue;
-        }
-        const auto eq = w.find('=');
-        const std::string name = w.substr(0, eq);
-        if (valueOptions.count(name) != 0) {
-            if (eq != std::string::npos) {
-                a.values[name] = w.substr(eq + 1);
-            } else if (i + 1 < words.size()) {
-                a.values[name] = words[++i];
-            } else {
-                throw UsageError(name + " needs a format");
-            }
-        } else if (flagOptions.count(name) != 0 && eq == std::string::npos) {
-            a.flags.insert(name);
-        } else {
-            throw UsageError("unknown option " + w);
-        }
-    }
-    if (a.help) {
-        return a;
-    }
-    if (a.operands.size() != operandCount) {
-        throw UsageError(operandCount == 1 ? "expected one card file"
-                                           : "expected a source and a target file");
-    }
-    for (const auto& op : a.operands) {
-        if (op.empty()) {
-            throw UsageError("a file name is empty");
-        }
-    }
-    return a;
+// Validators carry no description: CLI11 would append it to "F" in the usage and the messages.
+CLI::Validator FormatNameCheck() {
+    return CLI::Validator(
+        [](std::string& name) {
+            CardFormat code = kFormatMCD;
+            return ParseFormatName(name, code)
+                       ? std::string()
+                       : "unknown format '" + name + "' (mcd, mem, mlb, mc, gme or ddf)";
+        },
+        "");
 }
 
-// The format an option names, or none when the option was not given.
-std::optional<CardFormat> FormatOption(const Arguments& a, const std::string& name) {
-    const auto it = a.values.find(name);
-    if (it == a.values.end()) {
-        return std::nullopt;
-    }
-    CardFormat code = kFormatMCD;
-    if (!ParseFormatName(it->second, code)) {
-        throw UsageError("unknown format '" + it->second + "' for " + name +
-                         " (mcd, mem, mlb, mc, gme or ddf)");
-    }
-    return code;
+CLI::Validator FileNameCheck() {
+    return CLI::Validator(
+        [](std::string& path) { return path.empty() ? "a file name is empty" : std::string(); },
+        "");
+}
+
+// "--format mem" or "--format=MEM"; of several, the last one counts.
+void AddFormatOption(CLI::App& command, const std::string& name,
+                     std::optional<CardFormat>& format) {
+    command
+        .add_option_function<std::string>(name,
+                                          [&format](const std::string& value) {
+                                              CardFormat code = kFormatMCD;
+                                              ParseFormatName(value, code);
+                                              format = code;
+                                          })
+        ->type_name("F")
+        ->check(FormatNameCheck())
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddFileOperand(CLI::App& command, const std::string& name, std::string& path) {
+    command.add_option(name, path)->required()->check(FileNameCheck());
 }
 
 // The format Open would give the file: the one its extension names, mcd otherwise.
@@ -138,23 +107,47 @@ void LoadCard(CMemCard& card, const std::string& path, CardFormat format) {
     card.LoadFile();
 }
 
-int RunList(const Arguments& a, std::ostream& out) {
-    const std::string& path = a.operands[0];
-    const CardFormat format = FormatOption(a, "--format").value_or(FormatOfPath(path));
+// list [--format F] [--json] CARD
+
+struct ListArguments {
+    std::optional<CardFormat> format;
+    bool json = false;
+    std::string card;
+};
+
+int RunList(const ListArguments& a, std::ostream& out) {
+    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
     CMemCard card;
-    LoadCard(card, path, format);
-    if (a.Has("--json")) {
-        cli::WriteSaveListJson(card, path, format, out);
+    LoadCard(card, a.card, format);
+    if (a.json) {
+        cli::WriteSaveListJson(card, a.card, format, out);
     } else {
         cli::WriteSaveList(card, out);
     }
     return kExitDone;
 }
 
-int RunConvert(const Arguments& a, std::ostream& out) {
-    const std::string& src = a.operands[0];
-    const CardFormat from = FormatOption(a, "--from").value_or(FormatOfPath(src));
-    const CardFormat to = FormatOption(a, "--to").value_or(FormatOfPath(a.operands[1]));
+Action BindList(CLI::App& command) {
+    auto a = std::make_shared<ListArguments>();
+    AddFormatOption(command, "--format", a->format);
+    command.add_flag("--json", a->json);
+    AddFileOperand(command, "CARD", a->card);
+    return [a](std::ostream& out) { return RunList(*a, out); };
+}
+
+// convert [--from F] [--to F] [--force] SRC DST
+
+struct ConvertArguments {
+    std::optional<CardFormat> from;
+    std::optional<CardFormat> to;
+    bool force = false;
+    std::string src;
+    std::string dst;
+};
+
+int RunConvert(const ConvertArguments& a, std::ostream& out) {
+    const CardFormat from = a.from.value_or(FormatOfPath(a.src));
+    const CardFormat to = a.to.value_or(FormatOfPath(a.dst));
 
     // The same order as the window's Convert: a Memory Library card converted to a Memory
     // Library file is told the formats are the same.
@@ -165,28 +158,45 @@ int RunConvert(const Arguments& a, std::ostream& out) {
         throw Refusal(kLibrarySourceMessage);
     }
 
-    const std::string dst = WithExtension(a.operands[1], GetCardFormatInfo(to).convertExtension);
+    const std::string dst = WithExtension(a.dst, GetCardFormatInfo(to).convertExtension);
     // Writing into an existing file merges into it rather than replacing it, which is what
     // the window does once the user agreed to overwrite; a script has to ask for it.
-    if (!a.Has("--force") && CFile::Exists(dst)) {
+    if (!a.force && CFile::Exists(dst)) {
         throw Refusal(dst + " exists; use --force to write into it");
     }
 
     CMemCard card;
-    LoadCard(card, src, from);
+    LoadCard(card, a.src, from);
     card.SaveFile(dst, to);
     out << dst << '\n';
     return kExitDone;
 }
 
-int RunNew(const Arguments& a, std::ostream& out) {
-    const std::string& given = a.operands[0];
-    const CardFormat format = FormatOption(a, "--format").value_or(FormatOfPath(given));
+Action BindConvert(CLI::App& command) {
+    auto a = std::make_shared<ConvertArguments>();
+    AddFormatOption(command, "--from", a->from);
+    AddFormatOption(command, "--to", a->to);
+    command.add_flag("--force", a->force);
+    AddFileOperand(command, "SRC", a->src);
+    AddFileOperand(command, "DST", a->dst);
+    return [a](std::ostream& out) { return RunConvert(*a, out); };
+}
+
+// new [--format F] [--force] CARD
+
+struct NewArguments {
+    std::optional<CardFormat> format;
+    bool force = false;
+    std::string card;
+};
+
+int RunNew(const NewArguments& a, std::ostream& out) {
+    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
     // The existence test comes after the extension is added, so that the file asked about is
     // the file that gets written.
-    const std::string path = WithExtension(given, GetCardFormatInfo(format).newExtension);
+    const std::string path = WithExtension(a.card, GetCardFormatInfo(format).newExtension);
     if (CFile::Exists(path)) {
-        if (!a.Has("--force")) {
+        if (!a.force) {
             throw Refusal(path + " exists; use --force to replace it");
         }
         // Written into, an existing file would keep its bytes outside the saves; deleted
@@ -199,52 +209,166 @@ int RunNew(const Arguments& a, std::ostream& out) {
     return kExitDone;
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.empty()) {
-        throw UsageError("no command given");
-    }
-    const std::string& command = args[0];
-    if (command == "--help" || command == "-h") {
-        out << kUsage;
-        return kExitDone;
-    }
-    if (command == "--version") {
-        if (args.size() != 1) {
-            throw UsageError("--version takes no arguments");
+Action BindNew(CLI::App& command) {
+    auto a = std::make_shared<NewArguments>();
+    AddFormatOption(command, "--format", a->format);
+    command.add_flag("--force", a->force);
+    AddFileOperand(command, "CARD", a->card);
+    return [a](std::ostream& out) { return RunNew(*a, out); };
+}
+
+// The commands in the order the usage lists them. A new command is a row here and its bind
+// function; the usage lines follow from both.
+constexpr CommandSpec kCommands[] = {
+    {"list", "the saves of CARD, one per line, or as JSON with --json", BindList},
+    {"convert",
+     "writes the saves of SRC into DST in another format; an existing DST is\n"
+     "updated in place only with --force",
+     BindConvert},
+    {"new",
+     "creates CARD as an empty card file; an existing file is replaced only with\n"
+     "--force",
+     BindNew},
+};
+
+// The tool's command line: the commands with their options, and what each one does.
+class CommandLine {
+public:
+    CommandLine() : m_tool("", kProgram) {
+        m_tool.require_subcommand(0, 1);
+        m_tool.add_flag("--version", m_version);
+        for (const CommandSpec& spec : kCommands) {
+            CLI::App* command = m_tool.add_subcommand(spec.name, spec.description);
+            m_actions.emplace_back(command, spec.bind(*command));
         }
-        out << "quillbox-card " << QUILLBOX_VERSION << '\n';
-        return kExitDone;
     }
 
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    Arguments a;
-    int (*run)(const Arguments&, std::ostream&) = nullptr;
-    if (command == "list") {
-        a = ParseArguments(rest, {"--format"}, {"--json"}, 1);
-        run = RunList;
-    } else if (command == "convert") {
-        a = ParseArguments(rest, {"--from", "--to"}, {"--force"}, 2);
-        run = RunConvert;
-    } else if (command == "new") {
-        a = ParseArguments(rest, {"--format"}, {"--force"}, 1);
-        run = RunNew;
-    } else {
-        throw UsageError("unknown command " + command);
+    // Reads the words and runs the command they name. Throws CLI::ParseError or UsageError
+    // for a wrong command line, and whatever the command throws.
+    int Run(const std::vector<std::string>& args, std::ostream& out) {
+        RefuseLooseWords(args);
+        // CLI11 takes the words from the back.
+        std::vector<std::string> words(args.rbegin(), args.rend());
+        m_tool.parse(words);
+        const std::vector<CLI::App*> given = m_tool.get_subcommands();
+        if (m_version) {
+            if (!given.empty()) {
+                throw UsageError("--version takes no arguments");
+            }
+            out << kProgram << ' ' << QUILLBOX_VERSION << '\n';
+            return kExitDone;
+        }
+        if (given.empty()) {
+            throw UsageError("no command given");
+        }
+        const auto it = std::find_if(m_actions.begin(), m_actions.end(),
+                                     [&](const auto& entry) { return entry.first == given[0]; });
+        return it->second(out);
     }
-    if (a.help) {
-        out << kUsage;
-        return kExitDone;
+
+    // Whether -h or --help stood among the words read, for the tool or for its command.
+    bool HelpAsked() const {
+        if (m_tool.get_help_ptr()->count() != 0) {
+            return true;
+        }
+        return std::any_of(m_actions.begin(), m_actions.end(), [](const auto& entry) {
+            return entry.first->get_help_ptr()->count() != 0;
+        });
     }
-    return run(a, out);
-}
+
+    std::string Usage() const {
+        std::string s = "Usage:\n";
+        std::size_t width = 0;
+        for (const auto& [command, action] : m_actions) {
+            s += std::string("  ") + kProgram + ' ' + Synopsis(*command) + '\n';
+            width = std::max(width, command->get_name().size() + 2);
+        }
+        s += std::string("  ") + kProgram + " --help | --version\n\n";
+        for (const auto& [command, action] : m_actions) {
+            const std::string name = command->get_name();
+            s += name + std::string(width - name.size(), ' ');
+            for (const char c : command->get_description()) {
+                s += c == '\n' ? '\n' + std::string(width, ' ') : std::string(1, c);
+            }
+            s += '\n';
+        }
+        return s + '\n' + kUsageNotes;
+    }
+
+private:
+    // Before "--", a flag takes no value and every word that starts with "-" is an option.
+    // CLI11 would read "--force=true" and "--force=" as "--force", and "-1" as an operand.
+    void RefuseLooseWords(const std::vector<std::string>& args) const {
+        for (const std::string& word : args) {
+            if (word == "--") {
+                return;
+            }
+            if (word.size() > 1 && word[0] == '-' &&
+                std::isdigit(static_cast<unsigned char>(word[1])) != 0) {
+                throw UsageError("unknown option " + word);
+            }
+            const auto eq = word.find('=');
+            if (word.rfind("--", 0) == 0 && eq != std::string::npos &&
+                IsFlag(word.substr(2, eq - 2))) {
+                throw UsageError(word.substr(0, eq) + " takes no value");
+            }
+        }
+    }
+
+    bool IsFlag(const std::string& longName) const {
+        const auto hasFlag = [&](const CLI::App& app) {
+            const auto options = app.get_options();
+            return std::any_of(options.begin(), options.end(), [&](const CLI::Option* opt) {
+                return opt->get_expected_max() == 0 && opt->check_lname(longName);
+            });
+        };
+        return hasFlag(m_tool) ||
+               std::any_of(m_actions.begin(), m_actions.end(),
+                           [&](const auto& entry) { return hasFlag(*entry.first); });
+    }
+
+    // "list [--format F] [--json] CARD": the options, then the operands, each in the order
+    // they were added.
+    static std::string Synopsis(const CLI::App& command) {
+        std::string options;
+        std::string operands;
+        for (const CLI::Option* opt : command.get_options()) {
+            if (opt == command.get_help_ptr()) {
+                continue;
+            }
+            if (opt->get_positional()) {
+                operands += ' ' + opt->get_name();
+            } else if (opt->get_expected_max() == 0) {
+                options += " [" + opt->get_name() + ']';
+            } else {
+                options += " [" + opt->get_name() + ' ' + opt->get_type_name() + ']';
+            }
+        }
+        return command.get_name() + options + operands;
+    }
+
+    CLI::App m_tool;
+    bool m_version = false;
+    std::vector<std::pair<const CLI::App*, Action>> m_actions;
+};
 
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CommandLine commandLine;
     try {
-        return RunCommand(args, out);
+        return commandLine.Run(args, out);
+    } catch (const CLI::ParseError& e) {
+        // Asking for help gets it, even beside a wrong value or a missing operand: CLI11's own
+        // CallForHelp comes only once the values have passed their checks.
+        if (commandLine.HelpAsked()) {
+            out << commandLine.Usage();
+            return kExitDone;
+        }
+        err << e.what() << "\n\n" << commandLine.Usage();
+        return kExitUsage;
     } catch (const UsageError& e) {
-        err << e.what() << "\n\n" << kUsage;
+        err << e.what() << "\n\n" << commandLine.Usage();
         return kExitUsage;
     } catch (const Refusal& e) {
         err << e.what() << '\n';

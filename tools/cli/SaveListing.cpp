@@ -2,13 +2,17 @@
 
 #include "platform/Color.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
-#include <iterator>
 
 namespace cli {
 
 namespace {
+
+// Keeps the members in the order they are set, which is the order scripts have always seen.
+using Json = nlohmann::ordered_json;
 
 constexpr std::array<char, 16> kHexDigits{'0', '1', '2', '3', '4', '5', '6', '7',
                                           '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
@@ -18,66 +22,95 @@ void AppendHexByte(std::string& s, std::uint8_t b) {
     s.push_back(kHexDigits[b & 0x0Fu]);
 }
 
-// The escape JSON needs for one code point below 0x80, or nothing when it may stand as is.
-// DEL is escaped too, though JSON would allow it: it is as unwelcome on a terminal as the
-// control characters.
-bool AppendJsonEscape(std::string& s, std::uint8_t c) {
-    if (c == '"' || c == '\\') {
-        s.push_back('\\');
-        s.push_back(static_cast<char>(c));
-        return true;
-    }
-    if (c < 0x20 || c == 0x7F) {
-        s += "\\u00";
-        AppendHexByte(s, c);
-        return true;
-    }
-    return false;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at i, or 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<std::uint8_t>(s[i]);
-    std::size_t len = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF; // bounds of the second byte, narrowed to rule out overlong forms,
-                            // surrogates and code points past U+10FFFF
-    if (b0 < 0x80) {
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        hi = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        lo = b0 == 0xF0 ? 0x90 : 0x80;
-        hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<std::uint8_t>(s[i + k]);
-        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
-            return 0;
+// Each byte as the code point of the same value, in UTF-8: a byte string from the card has no
+// encoding we could trust, and this way every byte survives the trip through JSON.
+std::string BytesAsText(std::string_view bytes) {
+    std::string s;
+    s.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c >= 0x80) {
+            s.push_back(static_cast<char>(0xC0u | (c >> 6)));
+            s.push_back(static_cast<char>(0x80u | (c & 0x3Fu)));
+        } else {
+            s.push_back(ch);
         }
     }
-    return len;
+    return s;
 }
 
+// The library's own check: it refuses overlong forms, surrogates and code points past
+// U+10FFFF, as the readers of our output do.
 bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = Utf8SequenceLength(s, i);
-        if (len == 0) {
-            return false;
-        }
-        i += len;
+    try {
+        (void)Json(std::string(s)).dump();
+        return true;
+    } catch (const Json::type_error&) {
+        return false;
     }
-    return true;
+}
+
+// A path as it stands when it is valid UTF-8 (the usual case on Linux), else byte by byte.
+std::string PathAsText(std::string_view path) {
+    return IsValidUtf8(path) ? std::string(path) : BytesAsText(path);
+}
+
+// A string of UTF-8 text in quotes. Control characters, and DEL, which is as unwelcome on a
+// terminal, are always written as \u00XX, never as the short forms (\n, \t): the listing's
+// bytes stay the ones scripts have been reading.
+void AppendQuoted(std::string& s, std::string_view text) {
+    s.push_back('"');
+    for (const char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == '"' || c == '\\') {
+            s.push_back('\\');
+            s.push_back(ch);
+        } else if (c < 0x20 || c == 0x7F) {
+            s += "\\u00";
+            AppendHexByte(s, c);
+        } else {
+            s.push_back(ch);
+        }
+    }
+    s.push_back('"');
+}
+
+// The document on one line with ", " between items and ": " after a key, the layout the listing
+// has always had. The library's dump writes either no spaces at all or one item per line, and
+// leaves DEL as it is, so only numbers are left to it.
+void AppendJson(std::string& s, const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        s.push_back('{');
+        const char* separator = "";
+        for (const auto& member : value.items()) {
+            s += separator;
+            AppendQuoted(s, member.key());
+            s += ": ";
+            AppendJson(s, member.value());
+            separator = ", ";
+        }
+        s.push_back('}');
+        break;
+    }
+    case Json::value_t::array: {
+        s.push_back('[');
+        const char* separator = "";
+        for (const auto& element : value) {
+            s += separator;
+            AppendJson(s, element);
+            separator = ", ";
+        }
+        s.push_back(']');
+        break;
+    }
+    case Json::value_t::string:
+        AppendQuoted(s, value.get_ref<const std::string&>());
+        break;
+    default:
+        s += value.dump();
+        break;
+    }
 }
 
 std::string PadLeft(std::string s, std::size_t width) {
@@ -92,6 +125,31 @@ template <typename Fn> void ForEachLiveRecord(const CMemCard& card, Fn fn) {
     for (int index = 0; const CMemRecord* rec = card.LiveRecord(index); ++index) {
         fn(index, *rec);
     }
+}
+
+Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat format) {
+    Json saves = Json::array();
+    ForEachLiveRecord(card, [&](int index, const CMemRecord& rec) {
+        Json icons = Json::array();
+        // A kept record always has decoded icons; an empty string would stand for a missing one.
+        for (const CBitmap* icon : {rec.m_pIcon1.get(), rec.m_pIcon2.get(), rec.m_pIcon3.get()}) {
+            icons.push_back(icon ? IconHex(*icon) : std::string());
+        }
+        Json save = Json::object();
+        save["index"] = index;
+        save["slot"] = rec.m_nSlot;
+        save["state"] = unsigned{rec.m_frame[cardlayout::kStateOffset]};
+        save["product_code"] = BytesAsText(rec.m_strProductCode);
+        save["save_id"] = BytesAsText(rec.m_strSaveId);
+        save["title"] = BytesAsText(rec.m_strTitle);
+        save["icons"] = std::move(icons);
+        saves.push_back(std::move(save));
+    });
+    Json doc = Json::object();
+    doc["file"] = PathAsText(file);
+    doc["format"] = BytesAsText(FormatName(format));
+    doc["saves"] = std::move(saves);
+    return doc;
 }
 
 } // namespace
@@ -112,32 +170,14 @@ std::string TerminalText(std::string_view bytes) {
 }
 
 std::string JsonBytes(std::string_view bytes) {
-    std::string s = "\"";
-    for (const char ch : bytes) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        if (c >= 0x80) {
-            s.push_back(static_cast<char>(0xC0u | (c >> 6)));
-            s.push_back(static_cast<char>(0x80u | (c & 0x3Fu)));
-        } else if (!AppendJsonEscape(s, c)) {
-            s.push_back(ch);
-        }
-    }
-    s.push_back('"');
+    std::string s;
+    AppendQuoted(s, BytesAsText(bytes));
     return s;
 }
 
 std::string JsonPath(std::string_view path) {
-    if (!IsValidUtf8(path)) {
-        return JsonBytes(path);
-    }
-    std::string s = "\"";
-    for (const char ch : path) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        if (c >= 0x80 || !AppendJsonEscape(s, c)) {
-            s.push_back(ch);
-        }
-    }
-    s.push_back('"');
+    std::string s;
+    AppendQuoted(s, PathAsText(path));
     return s;
 }
 
@@ -165,23 +205,9 @@ void WriteSaveList(const CMemCard& card, std::ostream& out) {
 
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out) {
-    out << "{\"file\": " << JsonPath(file) << ", \"format\": " << JsonBytes(FormatName(format))
-        << ", \"saves\": [";
-    ForEachLiveRecord(card, [&](int index, const CMemRecord& rec) {
-        out << (index == 0 ? "" : ", ") << "{\"index\": " << index << ", \"slot\": " << rec.m_nSlot
-            << ", \"state\": " << unsigned{rec.m_frame[cardlayout::kStateOffset]}
-            << ", \"product_code\": " << JsonBytes(rec.m_strProductCode)
-            << ", \"save_id\": " << JsonBytes(rec.m_strSaveId)
-            << ", \"title\": " << JsonBytes(rec.m_strTitle) << ", \"icons\": [";
-        // A kept record always has decoded icons; an empty string would stand for a missing one.
-        const CBitmap* icons[] = {rec.m_pIcon1.get(), rec.m_pIcon2.get(), rec.m_pIcon3.get()};
-        for (std::size_t n = 0; n < std::size(icons); ++n) {
-            out << (n == 0 ? "\"" : ", \"") << (icons[n] ? IconHex(*icons[n]) : std::string())
-                << '"';
-        }
-        out << "]}";
-    });
-    out << "]}\n";
+    std::string text;
+    AppendJson(text, SaveListDocument(card, file, format));
+    out << text << '\n';
 }
 
 } // namespace cli
