@@ -62,10 +62,16 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
     static const MessageMapEntry kMessageMap[] = {
         {WM_NOTIFY, NM_RCLICK, IDC_LIST1, &CQuillboxDlg::OnRclickList1},
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
+        {WM_COMMAND, BN_CLICKED, IDC_DELETE, &CQuillboxDlg::OnDeleteSave},
+        {WM_COMMAND, BN_CLICKED, IDC_CLEAR, &CQuillboxDlg::OnClearCard},
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD1, &CQuillboxDlg::OnMemCard1},
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD2, &CQuillboxDlg::OnMemCard2},
         {WM_DRAWITEM, 0, 0, &CQuillboxDlg::OnDrawItem},
+        {WM_COMMAND, BN_CLICKED, IDC_COPY, &CQuillboxDlg::OnCopySave},
         {WM_DESTROY, 0, 0, &CQuillboxDlg::OnDestroy},
+        {WM_COMMAND, BN_CLICKED, IDC_MOVE, &CQuillboxDlg::OnMoveSave},
+        {WM_NOTIFY, NM_DBLCLK, IDC_LIST1, &CQuillboxDlg::OnDblclkList},
+        {WM_NOTIFY, NM_DBLCLK, IDC_LIST2, &CQuillboxDlg::OnDblclkList},
     };
     return kMessageMap;
 }

@@ -83,6 +83,16 @@ protected:
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnDestroy();
 
+    // Copy and Move take the selected save of the current slot to the card of the other slot;
+    // Delete takes the focused save off the current card, Clear all of them. Defined in
+    // commands/.
+    void OnCopySave();
+    void OnMoveSave();
+    void OnDeleteSave();
+    void OnClearCard();
+    // A double click in either list is a Copy.
+    void OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
+
 private:
     using CommandHandler = void (CQuillboxDlg::*)();
     using NotifyHandler = void (CQuillboxDlg::*)(NMHDR*, LRESULT*);
@@ -100,4 +110,9 @@ private:
     // Asks before the writer puts its extension on a path that has none and so lands on an
     // existing file that the Save File dialog never asked about. Returns whether to go on.
     bool ConfirmExtendedTarget(const std::string& strPath);
+
+    // What Copy and Move share: the checks, and the copy of the selected save appended to the
+    // other slot's card, list and image list. Returns whether the copy was made, and in nSource
+    // the list index of the save copied.
+    bool CopySelectedSave(int& nSource);
 };

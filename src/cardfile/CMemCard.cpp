@@ -64,3 +64,29 @@ int CMemCard::CountLiveBlocks() const {
     }
     return n;
 }
+
+bool CMemCard::HasRoomFor(int nBlocks) const {
+    if (!GetCardFormatInfo(m_nFormat).isImage) {
+        return true;
+    }
+    return CountLiveBlocks() + nBlocks <= cardlayout::kSlotCount;
+}
+
+bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
+    return std::any_of(m_records.begin(), m_records.end(), [&rec](const auto& mine) {
+        return mine->m_bDeleted != 1 && mine->m_strProductCode == rec.m_strProductCode &&
+               mine->m_strTitle == rec.m_strTitle;
+    });
+}
+
+CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
+    auto rec = std::make_unique<CMemRecord>();
+    *rec = src;
+    // Changed, so that the writers place every block of it anew: where its blocks sat on the
+    // source card says nothing about the target.
+    rec->m_bDeleted = 0;
+    rec->m_bChanged = 1;
+    rec->m_nSlot = nSlot;
+    m_records.push_back(std::move(rec));
+    return *m_records.back();
+}

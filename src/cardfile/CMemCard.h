@@ -58,6 +58,19 @@ public:
     // Blocks that the records not marked deleted take on a card image.
     int CountLiveBlocks() const;
 
+    // Whether a save of nBlocks blocks still fits beside the saves not marked deleted: a card
+    // image has 15 blocks for saves, a Memory Library file takes any number.
+    bool HasRoomFor(int nBlocks) const;
+
+    // Whether a save not marked deleted has the product code and the title of rec, both
+    // compared byte for byte. The save identifier does not count: two saves of one game under
+    // one title are one save to the user, and a card holding both only confuses.
+    bool HoldsSameSave(const CMemRecord& rec) const;
+
+    // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
+    // is not marked deleted and stands at list position nSlot. Returns the new record.
+    CMemRecord& AppendCopy(const CMemRecord& src, int nSlot);
+
     CardFormat m_nFormat = kFormatMCD;
     std::uint8_t m_bModified = 0;
     int m_nCount = 0; // records kept by the load; Copy, Move and Delete leave it alone

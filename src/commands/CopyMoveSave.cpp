@@ -1,0 +1,77 @@
+#include "app/CQuillboxDlg.h"
+
+#include "cardfile/SaveTransfer.h"
+#include "platform/WinTypes.h"
+
+namespace {
+
+// A blank card, left in its slot by a cancelled Open, has a list but no image list yet. The
+// copy's icon needs one, made and handed to the list as Open would have done.
+CImageList& ImageListOf(CCardSlot& slot) {
+    if (!slot.m_imgList) {
+        slot.m_imgList.Create(16, 16, ILC_COLOR16, 15, 100);
+        slot.m_list.SetImageList(&slot.m_imgList, LVSIL_SMALL);
+    }
+    return slot.m_imgList;
+}
+
+} // namespace
+
+bool CQuillboxDlg::CopySelectedSave(int& nSource) {
+    if (m_pCurList == nullptr || m_pCurList->GetItemCount() < 1 || m_pCurCard == nullptr) {
+        return false;
+    }
+    // The target is checked before the selection: a user who has not picked a save yet still
+    // learns that the other slot cannot take one.
+    CCardSlot& target = OtherSlot();
+    if (!target.m_pCard) {
+        m_pHost->AfxMessageBox(target.GetNoFileMessage(), MB_OK);
+        return false;
+    }
+    CMemCard& targetCard = *target.m_pCard;
+    if (const char* pszRefusal = savetransfer::RefusalOfTarget(targetCard)) {
+        m_pHost->AfxMessageBox(pszRefusal, MB_OK);
+        return false;
+    }
+
+    const int s = m_pCurList->GetNextItem(-1, LVNI_SELECTED);
+    const CMemRecord* pSource = m_pCurCard->LiveRecord(s);
+    if (pSource == nullptr) {
+        return false;
+    }
+    if (const char* pszRefusal = savetransfer::RefusalOfSave(targetCard, *pSource)) {
+        m_pHost->AfxMessageBox(pszRefusal, MB_OK);
+        return false;
+    }
+
+    const int nItem = target.m_list.GetItemCount();
+    targetCard.AppendCopy(*pSource, nItem);
+    CImageList& images = ImageListOf(target);
+    images.Add(pSource->m_pIcon1.get(), pSource->m_pIcon1.get());
+    target.m_list.InsertItem(nItem, pSource->m_strTitle, images.GetImageCount() - 1);
+    targetCard.m_bModified = 1;
+    nSource = s;
+    return true;
+}
+
+void CQuillboxDlg::OnCopySave() {
+    int nSource = -1;
+    CopySelectedSave(nSource);
+}
+
+void CQuillboxDlg::OnMoveSave() {
+    int nSource = -1;
+    if (!CopySelectedSave(nSource)) {
+        return;
+    }
+    // The copy is in place before the source goes, and nothing between can fail: the save is
+    // never on neither card.
+    m_pCurList->DeleteItem(nSource);
+    m_pCurCard->DeleteRecord(nSource);
+    m_pCurCard->m_bModified = 1;
+}
+
+void CQuillboxDlg::OnDblclkList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+    OnCopySave();
+    *pResult = 0;
+}
