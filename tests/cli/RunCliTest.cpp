@@ -146,6 +146,14 @@ TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
         {"list", "--json=", "a.mcd"},
         {"convert", "--force=no", "a.mcd", "b.gme"},
         {"list", "-1"},
+        {"copy", "a.mcd", "0"},
+        {"copy", "a.mcd", "first", "b.mcd"},
+        {"move", "a.mcd", "-1", "b.mcd"},
+        {"move", "--force", "a.mcd", "0", "b.mcd"},
+        {"delete", "a.mcd"},
+        {"delete", "a.mcd", "1", "2"},
+        {"clear"},
+        {"clear", "a.mcd", "0"},
         {"--version", "list", "a.mcd"},
     };
     for (const auto& args : cases) {
@@ -180,6 +188,10 @@ TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
         "  quillbox-card list [--format F] [--json] CARD\n"
         "  quillbox-card convert [--from F] [--to F] [--force] SRC DST\n"
         "  quillbox-card new [--format F] [--force] CARD\n"
+        "  quillbox-card copy [--from F] [--to F] SRC N DST\n"
+        "  quillbox-card move [--from F] [--to F] SRC N DST\n"
+        "  quillbox-card delete [--format F] CARD N\n"
+        "  quillbox-card clear [--format F] CARD\n"
         "  quillbox-card --help | --version\n"
         "\n"
         "list     the saves of CARD, one per line, or as JSON with --json\n"
@@ -187,11 +199,17 @@ TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
         "         updated in place only with --force\n"
         "new      creates CARD as an empty card file; an existing file is replaced only with\n"
         "         --force\n"
+        "copy     copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
+        "         save (product code and title)\n"
+        "move     as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
+        "delete   deletes save N of CARD\n"
+        "clear    deletes every save of CARD\n"
         "\n"
         "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
         "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
         "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-        "print the path they wrote.\n"
+        "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
+        "and clear write each changed card back into its own file and print its path.\n"
         "\n"
         "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
     EXPECT_EQ(Cli({"--help"}).out, usage);
@@ -255,17 +273,18 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
                                        "0000fe",
                                        128);
     const std::string black = Repeat("000000", 256);
-    EXPECT_EQ(r.out, "{\"file\": \"" + path +
-                         "\", \"format\": \"mem\", \"saves\": ["
-                         "{\"index\": 0, \"slot\": 2, \"state\": 81, \"product_code\": "
-                         "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
-                         "\"title\": \"Q\\\"\xc3\xa9\\u0001\", \"icons\": [\"" +
-                         redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
-                         "\"]}, "
-                         "{\"index\": 1, \"slot\": 5, \"state\": 161, \"product_code\": "
-                         "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
-                         "\"icons\": [\"" +
-                         black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
+    EXPECT_EQ(r.out,
+              "{\"file\": \"" + path +
+                  "\", \"format\": \"mem\", \"saves\": ["
+                  "{\"index\": 0, \"slot\": 2, \"blocks\": 1, \"state\": 81, \"product_code\": "
+                  "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
+                  "\"title\": \"Q\\\"\xc3\xa9\\u0001\", \"icons\": [\"" +
+                  redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
+                  "\"]}, "
+                  "{\"index\": 1, \"slot\": 5, \"blocks\": 1, \"state\": 161, \"product_code\": "
+                  "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
+                  "\"icons\": [\"" +
+                  black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
     EXPECT_TRUE(Json::accept(r.out));
 }
 
@@ -514,8 +533,8 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
     if (fixtures.empty()) {
         GTEST_SKIP() << "no fixture cards";
     }
-    const std::vector<std::string> keys = {"index",   "slot",  "state", "product_code",
-                                           "save_id", "title", "icons"};
+    const std::vector<std::string> keys = {"index",        "slot",    "blocks", "state",
+                                           "product_code", "save_id", "title",  "icons"};
     int cards = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         const std::string name = entry.path().filename().string();
@@ -542,6 +561,7 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
             EXPECT_EQ(Keys(saves[i]), keys);
             EXPECT_EQ(saves[i].at("index").get<double>(), static_cast<double>(i));
             EXPECT_EQ(saves[i].at("slot").get<double>(), rec.m_nSlot);
+            EXPECT_EQ(saves[i].at("blocks").get<double>(), rec.BlockCount());
             EXPECT_EQ(saves[i].at("state").get<double>(), rec.m_frame[0]);
             EXPECT_EQ(Latin1(saves[i].at("product_code")), rec.m_strProductCode);
             EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);

@@ -2,6 +2,7 @@
 
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
+#include "cardfile/SaveTransfer.h"
 #include "cli/SaveListing.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
@@ -25,7 +26,8 @@ constexpr const char kUsageNotes[] =
     "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
     "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
     "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-    "print the path they wrote.\n"
+    "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
+    "and clear write each changed card back into its own file and print its path.\n"
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
 
@@ -105,6 +107,50 @@ void LoadCard(CMemCard& card, const std::string& path, CardFormat format) {
     card.m_strFileName = path;
     card.m_nFormat = format;
     card.LoadFile();
+}
+
+// The same file, named so that a writer takes the name as it stands: a writer puts its
+// extension on a path with no "." anywhere, and "./" before the file name gives it one without
+// naming another file.
+std::string OwnFilePath(const std::string& path) {
+    if (!PathHasNoDot(path)) {
+        return path;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "./" + path.substr(name);
+}
+
+// A card file read to be changed and written back into itself.
+struct OpenedCard {
+    OpenedCard(const std::string& path, CardFormat format) : strPath(path), nFormat(format) {
+        LoadCard(card, OwnFilePath(path), format);
+    }
+
+    // Writes the card into the file it was read from, and says so.
+    void WriteBack(std::ostream& out) {
+        card.SaveFile(card.m_strFileName, nFormat);
+        out << strPath << '\n';
+    }
+
+    // The save that list entry nIndex shows; refused when the card lists none there.
+    CMemRecord& Save(int nIndex) {
+        CMemRecord* pSave = card.LiveRecord(nIndex);
+        if (pSave == nullptr) {
+            const int nSaves = card.CountLiveRecords();
+            throw Refusal(strPath + " has no save " + std::to_string(nIndex) + " (it lists " +
+                          std::to_string(nSaves) + (nSaves == 1 ? " save)" : " saves)"));
+        }
+        return *pSave;
+    }
+
+    std::string strPath; // as the user named it
+    CardFormat nFormat;
+    CMemCard card;
+};
+
+void AddIndexOperand(CLI::App& command, int& nIndex) {
+    command.add_option("N", nIndex)->required();
 }
 
 // list [--format F] [--json] CARD
@@ -217,6 +263,107 @@ Action BindNew(CLI::App& command) {
     return [a](std::ostream& out) { return RunNew(*a, out); };
 }
 
+// copy [--from F] [--to F] SRC N DST and move, the same
+
+struct TransferArguments {
+    std::optional<CardFormat> from;
+    std::optional<CardFormat> to;
+    std::string src;
+    int nIndex = 0;
+    std::string dst;
+};
+
+int RunTransfer(const TransferArguments& a, bool bMove, std::ostream& out) {
+    OpenedCard source(a.src, a.from.value_or(FormatOfPath(a.src)));
+    OpenedCard target(a.dst, a.to.value_or(FormatOfPath(a.dst)));
+
+    // The window's checks in the window's order: a full target before the save is looked for.
+    if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
+        throw Refusal(pszRefusal);
+    }
+    const CMemRecord& save = source.Save(a.nIndex);
+    if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, save)) {
+        throw Refusal(pszRefusal);
+    }
+
+    target.card.AppendCopy(save, target.card.CountLiveRecords());
+    target.WriteBack(out);
+    if (bMove) {
+        // Only once the target holds the save for good does the source let go of it: a failure
+        // from here on leaves the save on both cards, never on neither.
+        source.card.DeleteRecord(a.nIndex);
+        source.WriteBack(out);
+    }
+    return kExitDone;
+}
+
+Action BindTransfer(CLI::App& command, bool bMove) {
+    auto a = std::make_shared<TransferArguments>();
+    AddFormatOption(command, "--from", a->from);
+    AddFormatOption(command, "--to", a->to);
+    AddFileOperand(command, "SRC", a->src);
+    AddIndexOperand(command, a->nIndex);
+    AddFileOperand(command, "DST", a->dst);
+    return [a, bMove](std::ostream& out) { return RunTransfer(*a, bMove, out); };
+}
+
+Action BindCopy(CLI::App& command) {
+    return BindTransfer(command, false);
+}
+
+Action BindMove(CLI::App& command) {
+    return BindTransfer(command, true);
+}
+
+// delete [--format F] CARD N
+
+struct DeleteArguments {
+    std::optional<CardFormat> format;
+    std::string card;
+    int nIndex = 0;
+};
+
+int RunDelete(const DeleteArguments& a, std::ostream& out) {
+    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    card.Save(a.nIndex);
+    card.card.DeleteRecord(a.nIndex);
+    card.WriteBack(out);
+    return kExitDone;
+}
+
+Action BindDelete(CLI::App& command) {
+    auto a = std::make_shared<DeleteArguments>();
+    AddFormatOption(command, "--format", a->format);
+    AddFileOperand(command, "CARD", a->card);
+    AddIndexOperand(command, a->nIndex);
+    return [a](std::ostream& out) { return RunDelete(*a, out); };
+}
+
+// clear [--format F] CARD
+
+struct ClearArguments {
+    std::optional<CardFormat> format;
+    std::string card;
+};
+
+int RunClear(const ClearArguments& a, std::ostream& out) {
+    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    // As the window's Clear on an empty list: nothing to do, and nothing is written.
+    if (card.card.CountLiveRecords() == 0) {
+        return kExitDone;
+    }
+    card.card.DeleteAllRecords();
+    card.WriteBack(out);
+    return kExitDone;
+}
+
+Action BindClear(CLI::App& command) {
+    auto a = std::make_shared<ClearArguments>();
+    AddFormatOption(command, "--format", a->format);
+    AddFileOperand(command, "CARD", a->card);
+    return [a](std::ostream& out) { return RunClear(*a, out); };
+}
+
 // The commands in the order the usage lists them. A new command is a row here and its bind
 // function; the usage lines follow from both.
 constexpr CommandSpec kCommands[] = {
@@ -229,6 +376,13 @@ constexpr CommandSpec kCommands[] = {
      "creates CARD as an empty card file; an existing file is replaced only with\n"
      "--force",
      BindNew},
+    {"copy",
+     "copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
+     "save (product code and title)",
+     BindCopy},
+    {"move", "as copy, then deletes save N from SRC; DST is written first, SRC after it", BindMove},
+    {"delete", "deletes save N of CARD", BindDelete},
+    {"clear", "deletes every save of CARD", BindClear},
 };
 
 // The tool's command line: the commands with their options, and what each one does.

@@ -138,6 +138,7 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
         Json save = Json::object();
         save["index"] = index;
         save["slot"] = rec.m_nSlot;
+        save["blocks"] = rec.BlockCount();
         save["state"] = unsigned{rec.m_frame[cardlayout::kStateOffset]};
         save["product_code"] = BytesAsText(rec.m_strProductCode);
         save["save_id"] = BytesAsText(rec.m_strSaveId);
