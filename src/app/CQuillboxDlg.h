@@ -38,6 +38,15 @@ public:
     // The exit prompts: MemCard1 first, then MemCard2.
     void CloseAllCards();
 
+    // Gives the current list view the current slot's image list, made first if there is none
+    // (16 x 16, 16-bit colour, room for 15, growing by 100).
+    void PrepareSlotImageList();
+
+    // Fills the current list view with card's saves, right after card was read: one entry per
+    // record, in record order, with the record's title and first icon. The only routine that
+    // fills a slot's list.
+    void FillSaveList(const CMemCard& card);
+
     // The current slot and the other one, as m_nCurSlot names them.
     CCardSlot& CurSlot();
     const CCardSlot& CurSlot() const;
@@ -76,6 +85,9 @@ protected:
     void DoDataExchange() override;
     bool OnWndMsg(UINT message, int nCode, int nId) override;
 
+    void OnOpenCard();
+    void OnCloseCard();
+    void OnNewCard();
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
     void OnMemCard1();
@@ -100,4 +112,7 @@ private:
     // Asks before the writer puts its extension on a path that has none and so lands on an
     // existing file that the Save File dialog never asked about. Returns whether to go on.
     bool ConfirmExtendedTarget(const std::string& strPath);
+
+    // Asks whether to replace strTarget when it exists; returns whether to go on.
+    bool ConfirmReplace(const std::string& strTarget);
 };
