@@ -63,6 +63,7 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, BN_CLICKED, IDC_OPEN, &CQuillboxDlg::OnOpenCard},
         {WM_COMMAND, BN_CLICKED, IDC_CLOSE, &CQuillboxDlg::OnCloseCard},
         {WM_COMMAND, BN_CLICKED, IDC_NEW, &CQuillboxDlg::OnNewCard},
+        {WM_COMMAND, BN_CLICKED, IDC_CONVERT, &CQuillboxDlg::OnConvert},
         {WM_NOTIFY, NM_RCLICK, IDC_LIST1, &CQuillboxDlg::OnRclickList1},
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD1, &CQuillboxDlg::OnMemCard1},

@@ -88,6 +88,7 @@ protected:
     void OnOpenCard();
     void OnCloseCard();
     void OnNewCard();
+    void OnConvert();
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
     void OnMemCard1();
