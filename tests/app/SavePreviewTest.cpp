@@ -23,6 +23,7 @@ using testsupport::FindBlocks;
 using testsupport::IconPattern;
 using testsupport::PaintIconPattern;
 using testsupport::Picture;
+using testsupport::PictureDifference;
 using testsupport::PutInCurrentSlot;
 using testsupport::ScriptedHost;
 
@@ -83,10 +84,12 @@ protected:
         return picture;
     }
 
-    // The icon the frame shows, taken back to 16 x 16; nothing when the frame is not filled.
-    std::optional<Picture> Shown() const {
+    // How the frame, taken back to 16 x 16, differs from icon pattern seed; empty when it
+    // shows that icon.
+    std::string DifferenceFromIcon(int seed) const {
         const auto frame = Frame();
-        return frame ? std::optional(FindBlocks(*frame).pixels) : std::nullopt;
+        return frame ? PictureDifference(FindBlocks(*frame).pixels, IconPattern(seed))
+                     : "the frame is not filled";
     }
 
     bool FrameIsBlank() const {
@@ -109,7 +112,7 @@ TEST_F(Preview, TheFocusedEntryCountsOnlySavesNotMarkedDeleted) {
     host.ListView(IDC_LIST1).ClickItem(2); // DELTA, the card's fourth record
 
     ItemChanged(IDC_LIST1);
-    EXPECT_EQ(Shown(), IconPattern(3));
+    EXPECT_EQ(DifferenceFromIcon(3), "");
     EXPECT_EQ(card.m_pCurRecord, card.m_records[3].get());
 }
 
@@ -120,7 +123,7 @@ TEST_F(Preview, WithoutAFocusedEntryTheFirstSaveNotMarkedDeletedIsShown) {
     host.ListView(IDC_LIST1).SetSelectedItem(1);
 
     Paint();
-    EXPECT_EQ(Shown(), IconPattern(1));
+    EXPECT_EQ(DifferenceFromIcon(1), "");
     EXPECT_EQ(card.m_pCurRecord, card.m_records[1].get());
 }
 
@@ -131,7 +134,7 @@ TEST_F(Preview, TheIconFillsTheFrameEachPixelRepeatedNeverSmoothed) {
     const auto frame = Frame();
     ASSERT_TRUE(frame) << "the frame is not filled";
     const auto blocks = FindBlocks(*frame);
-    EXPECT_EQ(blocks.pixels, IconPattern(0));
+    EXPECT_EQ(PictureDifference(blocks.pixels, IconPattern(0)), "");
     // 31 / 16 across and 26 / 16 down: every icon pixel one or two frame pixels each way.
     EXPECT_THAT(blocks.widths, Each(AnyOf(1, 2)));
     EXPECT_THAT(blocks.heights, Each(AnyOf(1, 2)));
@@ -148,7 +151,7 @@ TEST_F(Preview, ANotificationFromTheHiddenListDrawsTheCurrentSlotsSave) {
     host.ListView(IDC_LIST1).ClickItem(2);
 
     ItemChanged(IDC_LIST2);
-    EXPECT_EQ(Shown(), IconPattern(2));
+    EXPECT_EQ(DifferenceFromIcon(2), "");
     EXPECT_EQ(hidden.m_pCurRecord, hidden.m_records[0].get());
 }
 
@@ -170,7 +173,7 @@ TEST_F(Preview, WhenEveryEntryIsDeletedTheFrameIsClearedAndASaveCopiedLaterShows
     CMemCard& card = PutPatterned({"ALPHA", "BRAVO"});
     host.ListView(IDC_LIST1).ClickItem(0);
     ItemChanged(IDC_LIST1);
-    ASSERT_EQ(Shown(), IconPattern(0));
+    ASSERT_EQ(DifferenceFromIcon(0), "");
 
     DeleteEntry(0);
     DeleteEntry(0);
@@ -185,7 +188,7 @@ TEST_F(Preview, WhenEveryEntryIsDeletedTheFrameIsClearedAndASaveCopiedLaterShows
     PaintIconPattern(source, 7);
     AppendCopy(source);
     Paint();
-    EXPECT_EQ(Shown(), IconPattern(7));
+    EXPECT_EQ(DifferenceFromIcon(7), "");
 }
 
 TEST_F(Preview, ASlotSwitchLeavesThePictureAndAPaintWithoutACardDrawsNothingOverIt) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace testsupport {
@@ -101,6 +102,28 @@ Blocks FindBlocks(const Picture& picture) {
         }
     }
     return blocks;
+}
+
+std::string PictureDifference(const Picture& actual, const Picture& expected) {
+    const auto size = [](const Picture& p) {
+        return std::to_string(p.empty() ? 0 : p.front().size()) + " x " + std::to_string(p.size());
+    };
+    if (actual.size() != expected.size() ||
+        (!actual.empty() && actual.front().size() != expected.front().size())) {
+        return "the picture is " + size(actual) + ", expected " + size(expected);
+    }
+    for (std::size_t y = 0; y < actual.size(); ++y) {
+        for (std::size_t x = 0; x < actual[y].size(); ++x) {
+            if (actual[y][x] != expected[y][x]) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel (%zu, %zu) is 0x%06X, expected 0x%06X", x,
+                              y, static_cast<unsigned>(actual[y][x]),
+                              static_cast<unsigned>(expected[y][x]));
+                return text;
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace testsupport

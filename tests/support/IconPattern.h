@@ -3,6 +3,7 @@
 #include "card/CMemRecord.h"
 #include "platform/Color.h"
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -32,5 +33,9 @@ struct Blocks {
     std::vector<int> heights; // how many rows each row of blocks spans
 };
 Blocks FindBlocks(const Picture& picture);
+
+// Where two pictures first differ, in words ("pixel (3, 0) is 0x102030, expected 0x405060");
+// empty when they are the same. Reads better in a failure than two pictures in full.
+std::string PictureDifference(const Picture& actual, const Picture& expected);
 
 } // namespace testsupport
