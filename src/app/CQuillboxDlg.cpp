@@ -70,6 +70,9 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD2, &CQuillboxDlg::OnMemCard2},
         {WM_DRAWITEM, 0, 0, &CQuillboxDlg::OnDrawItem},
         {WM_DESTROY, 0, 0, &CQuillboxDlg::OnDestroy},
+        {WM_PAINT, 0, 0, &CQuillboxDlg::OnPaint},
+        {WM_NOTIFY, LVN_ITEMCHANGED, IDC_LIST1, &CQuillboxDlg::OnItemchangedList},
+        {WM_NOTIFY, LVN_ITEMCHANGED, IDC_LIST2, &CQuillboxDlg::OnItemchangedList},
     };
     return kMessageMap;
 }

@@ -47,6 +47,11 @@ public:
     // fills a slot's list.
     void FillSaveList(const CMemCard& card);
 
+    // Shows the icon of the current slot's focused save, or of its first save when no entry
+    // has the focus, enlarged over the preview frame, and makes that save the card's current
+    // record. Draws nothing for a card whose current record is null.
+    void DrawSavePreview();
+
     // The current slot and the other one, as m_nCurSlot names them.
     CCardSlot& CurSlot();
     const CCardSlot& CurSlot() const;
@@ -95,6 +100,8 @@ protected:
     void OnMemCard2();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnDestroy();
+    void OnPaint();
+    void OnItemchangedList(NMHDR* pNMHDR, LRESULT* pResult);
 
 private:
     using CommandHandler = void (CQuillboxDlg::*)();
