@@ -60,6 +60,10 @@ void CQuillboxDlg::DiscardCurrentCard() {
 
 std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
     static const MessageMapEntry kMessageMap[] = {
+        {WM_COMMAND, BN_CLICKED, IDC_OPEN, &CQuillboxDlg::OnOpenCard},
+        {WM_COMMAND, BN_CLICKED, IDC_CLOSE, &CQuillboxDlg::OnCloseCard},
+        {WM_COMMAND, BN_CLICKED, IDC_NEW, &CQuillboxDlg::OnNewCard},
+        {WM_COMMAND, BN_CLICKED, IDC_CONVERT, &CQuillboxDlg::OnConvert},
         {WM_NOTIFY, NM_RCLICK, IDC_LIST1, &CQuillboxDlg::OnRclickList1},
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
         {WM_COMMAND, BN_CLICKED, IDC_DELETE, &CQuillboxDlg::OnDeleteSave},
@@ -69,6 +73,9 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_DRAWITEM, 0, 0, &CQuillboxDlg::OnDrawItem},
         {WM_COMMAND, BN_CLICKED, IDC_COPY, &CQuillboxDlg::OnCopySave},
         {WM_DESTROY, 0, 0, &CQuillboxDlg::OnDestroy},
+        {WM_PAINT, 0, 0, &CQuillboxDlg::OnPaint},
+        {WM_NOTIFY, LVN_ITEMCHANGED, IDC_LIST1, &CQuillboxDlg::OnItemchangedList},
+        {WM_NOTIFY, LVN_ITEMCHANGED, IDC_LIST2, &CQuillboxDlg::OnItemchangedList},
         {WM_COMMAND, BN_CLICKED, IDC_MOVE, &CQuillboxDlg::OnMoveSave},
         {WM_NOTIFY, NM_DBLCLK, IDC_LIST1, &CQuillboxDlg::OnDblclkList},
         {WM_NOTIFY, NM_DBLCLK, IDC_LIST2, &CQuillboxDlg::OnDblclkList},

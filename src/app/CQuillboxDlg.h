@@ -38,6 +38,20 @@ public:
     // The exit prompts: MemCard1 first, then MemCard2.
     void CloseAllCards();
 
+    // Gives the current list view the current slot's image list, made first if there is none
+    // (16 x 16, 16-bit colour, room for 15, growing by 100).
+    void PrepareSlotImageList();
+
+    // Fills the current list view with card's saves, right after card was read: one entry per
+    // record, in record order, with the record's title and first icon. The only routine that
+    // fills a slot's list.
+    void FillSaveList(const CMemCard& card);
+
+    // Shows the icon of the current slot's focused save, or of its first save when no entry
+    // has the focus, enlarged over the preview frame, and makes that save the card's current
+    // record. Draws nothing for a card whose current record is null.
+    void DrawSavePreview();
+
     // The current slot and the other one, as m_nCurSlot names them.
     CCardSlot& CurSlot();
     const CCardSlot& CurSlot() const;
@@ -76,12 +90,18 @@ protected:
     void DoDataExchange() override;
     bool OnWndMsg(UINT message, int nCode, int nId) override;
 
+    void OnOpenCard();
+    void OnCloseCard();
+    void OnNewCard();
+    void OnConvert();
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
     void OnMemCard1();
     void OnMemCard2();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnDestroy();
+    void OnPaint();
+    void OnItemchangedList(NMHDR* pNMHDR, LRESULT* pResult);
 
     // Copy and Move take the selected save of the current slot to the card of the other slot;
     // Delete takes the focused save off the current card, Clear all of them. Defined in
@@ -110,6 +130,9 @@ private:
     // Asks before the writer puts its extension on a path that has none and so lands on an
     // existing file that the Save File dialog never asked about. Returns whether to go on.
     bool ConfirmExtendedTarget(const std::string& strPath);
+
+    // Asks whether to replace strTarget when it exists; returns whether to go on.
+    bool ConfirmReplace(const std::string& strTarget);
 
     // What Copy and Move share: the checks, and the copy of the selected save appended to the
     // other slot's card, list and image list. Returns whether the copy was made, and in nSource

@@ -74,6 +74,24 @@ bool CMemRecord::SitsAt(int p) const {
     return true;
 }
 
+bool CMemRecord::DrawIcon(IDrawContext* pDC, CRect rect) const {
+    using namespace cardlayout;
+    constexpr int side = static_cast<int>(kIconSide);
+    std::array<COLORREF, kIconSide * kIconSide> colors{};
+    CCardConverter().DecodeIconPixels(
+        std::span<const std::uint8_t>(m_block).subspan<IconFrameOffset(0), kIconFrameSize>(),
+        m_clut, colors);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            pDC->SetPixelV(rect.left + x, rect.top + y,
+                           colors[static_cast<std::size_t>(side * y + x)]);
+        }
+    }
+    // The plotted square is its own source: the context enlarges what it already holds.
+    pDC->StretchBlt(rect, CRect{rect.left, rect.top, rect.left + side, rect.top + side});
+    return true;
+}
+
 int CMemRecord::Decode(int nSlot) {
     using namespace cardlayout;
     m_nSlot = nSlot;

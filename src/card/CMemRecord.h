@@ -3,6 +3,8 @@
 #include "card/CardLayout.h"
 #include "card/SaveChain.h"
 #include "platform/CBitmap.h"
+#include "platform/IDrawContext.h"
+#include "platform/WinTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +62,12 @@ public:
     // Whether the save already sits on an image from position p on exactly as a writer would
     // place it: every block where it goes and every frame carrying the link it would get.
     bool SitsAt(int p) const;
+
+    // Draws the save's first icon frame, from m_block and m_clut, enlarged to fill rect of pDC:
+    // the 16 x 16 pixels are plotted at rect's top left corner, then stretched over the whole
+    // rectangle with every pixel repeated, never smoothed, and the aspect ratio not kept.
+    // The icon bitmaps play no part. Returns true.
+    bool DrawIcon(IDrawContext* pDC, CRect rect) const;
 
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;

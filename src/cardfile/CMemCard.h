@@ -2,6 +2,7 @@
 
 #include "card/CMemRecord.h"
 #include "cardfile/CardFormat.h"
+#include "platform/CSafeFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     // CCardCapacityError when an image container is asked to hold saves that need more than
     // its 15 blocks.
     void SaveFile(std::string strPath, CardFormat nFormat);
+
+    // Writes the card to strPath in container nFormat as a complete new file, as if none of
+    // that name existed: the file the path names, if any, is replaced only once the new one is
+    // complete, so a failure leaves it as it was. Errors as SaveFile.
+    void CreateFile(std::string strPath, CardFormat nFormat);
 
     // Makes the record at list position nIndex (deleted records count) the current one, when
     // 0 <= nIndex < m_nCount.
@@ -98,4 +104,10 @@ private:
     // Whether writing strTarget in nFormat must build the file anew, header and all, even
     // though it exists.
     bool MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const;
+
+    // The safe file a writer writes strTarget through: a copy of the file to update, or empty
+    // when the file is built anew.
+    CSafeFile::Start WriterStart(const std::string& strTarget, CardFormat nFormat) const;
+
+    bool m_bCreating = false; // set while CreateFile writes
 };

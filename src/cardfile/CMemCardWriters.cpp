@@ -93,7 +93,23 @@ bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nForm
 bool CMemCard::MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const {
     // The card's own file in another container: its bytes sit at the old container's offsets
     // under the old container's header, so nothing of it can be kept.
-    return strTarget == m_strFileName && nFormat != m_nFormat;
+    return m_bCreating || (strTarget == m_strFileName && nFormat != m_nFormat);
+}
+
+CSafeFile::Start CMemCard::WriterStart(const std::string& strTarget, CardFormat nFormat) const {
+    return MustStartAfresh(strTarget, nFormat) ? CSafeFile::Start::Empty
+                                               : CSafeFile::Start::CopyOfFile;
+}
+
+void CMemCard::CreateFile(std::string strPath, CardFormat nFormat) {
+    m_bCreating = true;
+    try {
+        SaveFile(std::move(strPath), nFormat);
+    } catch (...) {
+        m_bCreating = false;
+        throw;
+    }
+    m_bCreating = false;
 }
 
 void CMemCard::WriteMCD(std::string strPath) {
@@ -120,7 +136,7 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const CardFormatInfo& info = GetCardFormatInfo(nFormat);
     const std::uint64_t header = info.headerSize;
     const std::string strTarget = WriterTargetPath(strPath, nFormat);
-    CSafeFile out(strTarget);
+    CSafeFile out(strTarget, WriterStart(strTarget, nFormat));
     CFile& file = out.File();
     std::vector<std::uint8_t> headerBytes(info.headerSize);
     if (info.makeHeader != nullptr) {
@@ -130,7 +146,6 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const bool bFresh = !out.TargetExisted() || MustStartAfresh(strTarget, nFormat);
     if (bFresh) {
         // A complete new file: header, header frame, the rest of block 0 zero.
-        file.SetLength(0);
         WriteAt(file, 0, headerBytes);
         WriteAt(file, header, kZeroBlock);
         WriteAt(file, header, kHeaderFrame);
@@ -166,9 +181,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
 
 void CMemCard::WriteMLB(std::string strPath) {
     const std::string strTarget = WriterTargetPath(strPath, kFormatMLB);
-    CSafeFile out(strTarget);
+    CSafeFile out(strTarget, WriterStart(strTarget, kFormatMLB));
     CFile& file = out.File();
-    if (!out.TargetExisted()) {
+    if (!out.TargetExisted() || MustStartAfresh(strTarget, kFormatMLB)) {
         // A new Memory Library file has no header; it holds only the entries written below.
         for (auto& rec : m_records) {
             rec->m_bChanged = 1;

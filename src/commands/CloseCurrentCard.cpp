@@ -41,7 +41,11 @@ void CQuillboxDlg::CloseCurrentCard() {
 
 bool CQuillboxDlg::ConfirmExtendedTarget(const std::string& strPath) {
     const std::string strTarget = WriterTargetPath(strPath, m_pCurCard->m_nFormat);
-    if (strTarget == strPath || !CFile::Exists(strTarget)) {
+    return strTarget == strPath || ConfirmReplace(strTarget);
+}
+
+bool CQuillboxDlg::ConfirmReplace(const std::string& strTarget) {
+    if (!CFile::Exists(strTarget)) {
         return true;
     }
     const std::string strQuestion = strTarget + " already exists.\nDo you want to replace it?";

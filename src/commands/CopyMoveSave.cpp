@@ -9,7 +9,7 @@ namespace {
 // copy's icon needs one, made and handed to the list as Open would have done.
 CImageList& ImageListOf(CCardSlot& slot) {
     if (!slot.m_imgList) {
-        slot.m_imgList.Create(16, 16, ILC_COLOR16, 15, 100);
+        slot.m_imgList.Create(cardlayout::kIconSide, cardlayout::kIconSide, ILC_COLOR16, 15, 100);
         slot.m_list.SetImageList(&slot.m_imgList, LVSIL_SMALL);
     }
     return slot.m_imgList;

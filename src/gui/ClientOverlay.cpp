@@ -33,6 +33,9 @@ void ClientOverlay::ShowDrawn(const QRect& rect) {
 
 void ClientOverlay::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The image holds one pixel per logical pixel. On a scaled screen each of them becomes a
+    // block of device pixels of its own colour: a stretched icon stays sharp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const QRect& rect : event->region()) {
         painter.drawImage(rect, m_image, rect);
     }

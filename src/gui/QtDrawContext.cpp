@@ -3,6 +3,7 @@
 #include "gui/ClientOverlay.h"
 
 #include <QImage>
+#include <QPainter>
 
 QtDrawContext::QtDrawContext(ClientOverlay* pOverlay, bool bInPaint)
     : m_pOverlay(pOverlay), m_bInPaint(bInPaint) {}
@@ -50,4 +51,20 @@ void QtDrawContext::StretchBlt(const CRect& dest, const CRect& src) {
         }
     }
     m_dirty |= QRect(dest.left, dest.top, dest.Width(), dest.Height()) & bounds;
+}
+
+void QtDrawContext::EraseRect(const CRect& rect) {
+    if (!m_pOverlay || rect.Width() <= 0 || rect.Height() <= 0) {
+        return;
+    }
+    QImage& image = m_pOverlay->Image();
+    const QRect area = QRect(rect.left, rect.top, rect.Width(), rect.Height()) & image.rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(area, Qt::transparent);
+    painter.end();
+    m_dirty |= area;
 }

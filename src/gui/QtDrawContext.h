@@ -19,6 +19,7 @@ public:
     void SetPixelV(int x, int y, COLORREF color) override;
     // Copies src onto dest, each destination pixel taking the source pixel it falls on.
     void StretchBlt(const CRect& dest, const CRect& src) override;
+    void EraseRect(const CRect& rect) override;
 
 private:
     QPointer<ClientOverlay> m_pOverlay;

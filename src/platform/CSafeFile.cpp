@@ -139,7 +139,8 @@ void WriteWhole(CFile& file, const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-CSafeFile::CSafeFile(const std::string& path) : m_strPath(path), m_strTarget(FollowLinks(path)) {
+CSafeFile::CSafeFile(const std::string& path, Start start)
+    : m_strPath(path), m_strTarget(FollowLinks(path)) {
     CheckFault(m_strPath, "open");
     struct stat st {};
     if (::stat(m_strTarget.c_str(), &st) == 0) {
@@ -178,7 +179,7 @@ CSafeFile::CSafeFile(const std::string& path) : m_strPath(path), m_strTarget(Fol
         if (m_method == Method::InPlace) {
             m_file.OpenInMemory(m_strPath);
         }
-        if (m_bExisted) {
+        if (m_bExisted && start == Start::CopyOfFile) {
             CopyTarget();
         }
         m_file.Seek(0);

@@ -25,15 +25,19 @@ class CSafeFile {
 public:
     enum class Method { Rename, InPlace };
 
+    // What the new contents start as: a copy of the file (for an update of some of its bytes),
+    // or nothing (for contents that replace the file whole).
+    enum class Start { CopyOfFile, Empty };
+
     // Finds the file that path names (following symbolic links) and starts the new contents as
-    // a byte-for-byte copy of the file when it exists, empty otherwise. An existing file must be
-    // a regular file that may be opened for writing.
-    explicit CSafeFile(const std::string& path);
+    // a byte-for-byte copy of the file when it exists and start asks for it, empty otherwise. An
+    // existing file must be a regular file that may be opened for writing.
+    explicit CSafeFile(const std::string& path, Start start = Start::CopyOfFile);
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;
     ~CSafeFile();
 
-    // Whether the file existed, so that the new contents started as its copy.
+    // Whether the file existed.
     bool TargetExisted() const { return m_bExisted; }
 
     // The new contents, positioned at 0. Errors on it name the path given to the constructor.

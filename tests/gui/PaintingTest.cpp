@@ -61,4 +61,17 @@ TEST(Painting, DrawingOutsideAPaintShowsAndThePaintOfThatAreaErasesIt) {
     });
 }
 
+TEST(Painting, ErasingTakesAwayWhatWasDrawnThereOnly) {
+    RecordingDialog dlg(IDD_QUILLBOX_DIALOG);
+    RunScripted(dlg, [](QtDialogHost& host) {
+        DrawChequer(host, 10, 10);
+        QTest::qWait(50);
+        host.GetClientDC()->EraseRect(CRect{10, 10, 30, 30});
+        const QImage& drawn = host.Window()->Overlay()->Image();
+        EXPECT_EQ(drawn.pixelColor(15, 15).alpha(), 0);
+        EXPECT_EQ(drawn.pixelColor(35, 15), QColor(0, 255, 0));
+        host.EndDialog(IDCANCEL);
+    });
+}
+
 } // namespace

@@ -24,17 +24,8 @@ void ShowCard(CQuillboxDlg& dlg) {
     CMemCard& card = *dlg.m_pCurCard;
     IDialogHost& host = *dlg.GetHost();
     host.SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
-
-    if (!*dlg.m_pCurImgList) {
-        dlg.m_pCurImgList->Create(16, 16, ILC_COLOR16, 15, 100);
-    }
-    dlg.m_pCurList->SetImageList(dlg.m_pCurImgList, LVSIL_SMALL);
-    int i = 0;
-    for (const auto& rec : card.m_records) {
-        dlg.m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
-        dlg.m_pCurList->InsertItem(i, rec->m_strTitle, i);
-        ++i;
-    }
+    // The window's own routine, so that a test's list can never differ from Open's.
+    dlg.FillSaveList(card);
 }
 
 } // namespace
@@ -80,10 +71,8 @@ std::unique_ptr<CMemCard> CardWithSaves(const std::vector<std::string>& titles, 
 
 std::vector<std::string> LiveTitles(const CMemCard& card) {
     std::vector<std::string> titles;
-    for (const auto& rec : card.m_records) {
-        if (rec->m_bDeleted != 1) {
-            titles.push_back(rec->m_strTitle);
-        }
+    for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
+        titles.push_back(rec->m_strTitle);
     }
     return titles;
 }

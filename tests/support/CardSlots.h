@@ -9,9 +9,9 @@
 
 namespace testsupport {
 
-// Ways to put a card into the current slot of a running main window, doing what opening a
-// file does once the user has picked it: a new card in the slot, its name and count shown,
-// its list filled with one entry per save (icon i for entry i). The slot must be empty.
+// Ways to put a card into the current slot of a running main window without the Open dialog,
+// doing what opening a file does once the user has picked it: a new card in the slot, its name
+// and count shown, its list filled by the window's own routine. The slot must be empty.
 
 // Reads path as a card of the given format.
 CMemCard& OpenInCurrentSlot(CQuillboxDlg& dlg, const std::string& path, CardFormat format);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -88,6 +89,14 @@ public:
                     m_host.m_pixels[{x, y}] = it->second;
                 }
             }
+        }
+    }
+    void EraseRect(const CRect& rect) override {
+        for (auto it = m_host.m_pixels.begin(); it != m_host.m_pixels.end();) {
+            const auto [x, y] = it->first;
+            const bool inside =
+                x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+            it = inside ? m_host.m_pixels.erase(it) : std::next(it);
         }
     }
 

@@ -171,7 +171,7 @@ public:
     std::string Text(int nId) { return Control(nId).GetWindowText(); }
 
     void SetCursorPos(CPoint pt) { m_cursor = pt; }
-    // The pixels drawn on the client area, by (x, y).
+    // The pixels drawn on the client area, by (x, y); erased ones are gone again.
     const std::map<std::pair<int, int>, COLORREF>& ClientPixels() const { return m_pixels; }
 
     // --- The script.

@@ -241,16 +241,13 @@ int RunNew(const NewArguments& a, std::ostream& out) {
     // The existence test comes after the extension is added, so that the file asked about is
     // the file that gets written.
     const std::string path = WithExtension(a.card, GetCardFormatInfo(format).newExtension);
-    if (CFile::Exists(path)) {
-        if (!a.force) {
-            throw Refusal(path + " exists; use --force to replace it");
-        }
-        // Written into, an existing file would keep its bytes outside the saves; deleted
-        // first, it is created complete as an empty card. A folder is refused by the delete.
-        CFile::Remove(path);
+    if (CFile::Exists(path) && !a.force) {
+        throw Refusal(path + " exists; use --force to replace it");
     }
+    // Built complete as an empty card and only then put in the old file's place, so a failure
+    // leaves that file as it was.
     CMemCard card;
-    card.SaveFile(path, format);
+    card.CreateFile(path, format);
     out << path << '\n';
     return kExitDone;
 }

@@ -1,0 +1,49 @@
+#include "app/CQuillboxDlg.h"
+
+#include "cardfile/CardFormat.h"
+#include "commands/CCardTypeDlg.h"
+
+#include <optional>
+#include <string>
+
+void CQuillboxDlg::OnConvert() {
+    if (m_pCurCard == nullptr) {
+        return;
+    }
+    // The dialog opens on the card's own format, and keeps it when closed without OK.
+    CCardTypeDlg dlg(m_pHost);
+    dlg.m_nCardFormat = CardFormatCode(m_pCurCard->m_nFormat);
+    dlg.DoModal();
+    const CardFormat target = CardFormatFromCode(dlg.m_nCardFormat);
+    const CardFormatInfo& info = GetCardFormatInfo(target);
+
+    if (target == m_pCurCard->m_nFormat) {
+        m_pHost->MessageBox("类型相同!不必转换", "Message", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (m_pCurCard->m_nFormat == kFormatMLB) {
+        // Its saves reach another container by Copy or Move.
+        m_pHost->MessageBox("本卡为记忆库格式,建议用拷贝方法.", "Message",
+                            MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+
+    FileDialogRequest request;
+    request.bOpenFileDialog = false;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    request.filter = info.filter;
+    const std::optional<std::string> path = m_pHost->DoFileDialog(request);
+    if (!path || path->empty()) {
+        return;
+    }
+    std::string strPath = *path;
+    if (PathHasNoDot(strPath)) {
+        // The dialog asked about the name as typed, not about this one.
+        strPath += info.convertExtension;
+        if (!ConfirmReplace(strPath)) {
+            return;
+        }
+    }
+    // The card stays what it was: its own file, format, list and modified flag.
+    m_pCurCard->SaveFile(strPath, target);
+}
