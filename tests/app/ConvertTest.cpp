@@ -149,4 +149,36 @@ TEST_F(Convert, TheNewFileHoldsTheCardAsItIsNowAndTheCardStaysAsItWas) {
     EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "CHARLIE"));
 }
 
+TEST_F(Convert, EveryFixtureCardTurnsIntoEveryOtherContainerWithItsSaves) {
+    if (FixturesDir().empty()) {
+        GTEST_SKIP() << "no fixture cards beside the repository";
+    }
+    for (const auto& e : fs::directory_iterator(FixturesDir())) {
+        if (e.path().extension() == ".md") {
+            continue;
+        }
+        const CardFormat from = CardFormatFromExtension(FileExtension(e.path().string()));
+        CMemCard& card = OpenInCurrentSlot(dlg, e.path().string(), from);
+        for (const CardFormat to : kAllCardFormats) {
+            if (to == from) {
+                continue;
+            }
+            SCOPED_TRACE(e.path().filename().string() + " to " + FormatName(to));
+            const std::string target = dir.File("out." + FormatName(to));
+            ConvertTo(to, from, target);
+            // A Memory Library file keeps only saves in use; the image containers keep all.
+            std::vector<SaveBlocks> expected;
+            const auto all = LiveSaveBlocks(card);
+            for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
+                if (to != kFormatMLB || rec->m_frame[cardlayout::kStateOffset] == 0x51) {
+                    expected.push_back(all[static_cast<std::size_t>(i)]);
+                }
+            }
+            EXPECT_EQ(LiveSaveBlocks(*LoadCard(target, to)), expected);
+            fs::remove(target);
+        }
+        Click(IDC_CLOSE);
+    }
+}
+
 } // namespace
