@@ -4,6 +4,7 @@
 
 bool CQuillboxApp::InitInstance() {
     CQuillboxDlg dlg;
+    dlg.m_startPaths = m_startPaths;
     // How the dialog ended makes no difference: the save prompts have run by now either way.
     m_host.RunModalDialog(dlg);
 

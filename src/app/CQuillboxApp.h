@@ -2,11 +2,17 @@
 
 #include "platform/IAppHost.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // The application: runs the main window modally and, once it has ended, writes the one
 // per-user value the program keeps.
 class CQuillboxApp {
 public:
-    explicit CQuillboxApp(IAppHost& host) : m_host(host) {}
+    // startPaths: card files to open when the window starts, MemCard1's first.
+    explicit CQuillboxApp(IAppHost& host, std::vector<std::string> startPaths = {})
+        : m_host(host), m_startPaths(std::move(startPaths)) {}
     CQuillboxApp(const CQuillboxApp&) = delete;
     CQuillboxApp& operator=(const CQuillboxApp&) = delete;
 
@@ -15,4 +21,5 @@ public:
 
 private:
     IAppHost& m_host;
+    std::vector<std::string> m_startPaths;
 };

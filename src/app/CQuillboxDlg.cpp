@@ -64,6 +64,8 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, BN_CLICKED, IDC_CLOSE, &CQuillboxDlg::OnCloseCard},
         {WM_COMMAND, BN_CLICKED, IDC_NEW, &CQuillboxDlg::OnNewCard},
         {WM_COMMAND, BN_CLICKED, IDC_CONVERT, &CQuillboxDlg::OnConvert},
+        {WM_DROPFILES, 0, 0, &CQuillboxDlg::OnDropFiles},
+        {WM_DROPSAVE, 0, 0, &CQuillboxDlg::OnDropSave},
         {WM_NOTIFY, NM_RCLICK, IDC_LIST1, &CQuillboxDlg::OnRclickList1},
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
         {WM_COMMAND, BN_CLICKED, IDC_DELETE, &CQuillboxDlg::OnDeleteSave},
@@ -120,6 +122,19 @@ void CQuillboxDlg::DoDataExchange() {
 bool CQuillboxDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SwitchSlot(m_nCurSlot);
+    // Files named on the command line open as if the user had picked them, each in its slot;
+    // one that fails is reported and the other still opens.
+    for (std::size_t i = 0; i < m_startPaths.size() && i < m_slots.size(); ++i) {
+        SwitchSlot(static_cast<int>(i));
+        try {
+            OpenFileInCurrentSlot(m_startPaths[i]);
+        } catch (const std::exception& e) {
+            ReportException(e);
+        }
+    }
+    if (!m_startPaths.empty()) {
+        SwitchSlot(0);
+    }
     return true;
 }
 

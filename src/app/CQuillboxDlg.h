@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 // The main window: two card slots, MemCard1 and MemCard2, one of them current. Its card
 // commands live beside it in commands/; every user action reaches one of its handlers through
@@ -37,6 +38,14 @@ public:
 
     // The exit prompts: MemCard1 first, then MemCard2.
     void CloseAllCards();
+
+    // Opens path into the current slot as Open does once its dialog has given a path: the save
+    // prompt for the slot's card first, then the other slot's file refused, the format from the
+    // extension, the list filled. A file that cannot be read leaves its error to the caller.
+    void OpenFileInCurrentSlot(const std::string& path);
+
+    // Files to open when the window starts: the first into MemCard1, the second into MemCard2.
+    std::vector<std::string> m_startPaths;
 
     // Gives the current list view the current slot's image list, made first if there is none
     // (16 x 16, 16-bit colour, room for 15, growing by 100).
@@ -94,6 +103,8 @@ protected:
     void OnCloseCard();
     void OnNewCard();
     void OnConvert();
+    void OnDropFiles();
+    void OnDropSave(NMHDR* pNMHDR, LRESULT* pResult);
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
     void OnMemCard1();
@@ -130,6 +141,13 @@ private:
     // Asks before the writer puts its extension on a path that has none and so lands on an
     // existing file that the Save File dialog never asked about. Returns whether to go on.
     bool ConfirmExtendedTarget(const std::string& strPath);
+
+    // Open's first steps: the slot's card closed (with the save prompt) and a new, blank card
+    // put in its place, the slot's list made current. False when the user kept the old card.
+    bool BeginOpen();
+
+    // Open's steps once a path is known: the other slot's file refused, the card read.
+    void LoadIntoCurrentSlot(const std::string& path);
 
     // Asks whether to replace strTarget when it exists; returns whether to go on.
     bool ConfirmReplace(const std::string& strTarget);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,37 +25,51 @@ constexpr int kSlotImageListGrow = 100;
 
 } // namespace
 
-void CQuillboxDlg::OnOpenCard() {
+bool CQuillboxDlg::BeginOpen() {
     CloseCurrentCard();
     // A cancelled Save File dialog keeps the card, and with it the slot.
     if (CurSlot().m_pCard != nullptr) {
+        return false;
+    }
+    // From here on the slot holds a card, blank until a file is read into it: a cancelled
+    // dialog leaves it so, and saves can be copied into it.
+    PutCurrentCard(std::make_unique<CMemCard>());
+    m_pCurList = &CurSlot().m_list;
+    return true;
+}
+
+void CQuillboxDlg::OnOpenCard() {
+    if (!BeginOpen()) {
         return;
     }
-
     FileDialogRequest request;
     request.bOpenFileDialog = true;
     request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     request.filter = OpenFileFilter();
-
-    // From here on the slot holds a card, blank until a file is read into it: a cancelled
-    // dialog leaves it so, and saves can be copied into it.
-    CMemCard& card = PutCurrentCard(std::make_unique<CMemCard>());
-    m_pCurList = &CurSlot().m_list;
-    const CMemCard* pOther = OtherSlot().m_pCard.get();
-
     const std::optional<std::string> path = m_pHost->DoFileDialog(request);
     if (!path || path->empty()) {
         return;
     }
-    m_strOpenPath = *path;
+    LoadIntoCurrentSlot(*path);
+}
 
+void CQuillboxDlg::OpenFileInCurrentSlot(const std::string& path) {
+    if (BeginOpen()) {
+        LoadIntoCurrentSlot(path);
+    }
+}
+
+void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
+    m_strOpenPath = path;
     // One file in both slots would have two cards write it, each without the other's changes.
+    const CMemCard* pOther = OtherSlot().m_pCard.get();
     if (pOther != nullptr && pOther->m_strFileName == m_strOpenPath) {
         DiscardCurrentCard();
         m_pHost->AfxMessageBox("另一卡文件相同!", MB_OK);
         return;
     }
 
+    CMemCard& card = *m_pCurCard;
     card.m_nFormat = CardFormatFromExtension(FileExtension(m_strOpenPath));
     card.m_strFileName = m_strOpenPath;
     m_pHost->SetDlgItemText(IDC_FILENAME, m_strOpenPath);
@@ -64,6 +79,25 @@ void CQuillboxDlg::OnOpenCard() {
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);
+}
+
+void CQuillboxDlg::OnDropFiles() {
+    // One card per slot: of several files dropped at once, the first is opened.
+    const std::vector<std::string> files = m_pHost->DroppedFiles();
+    if (!files.empty()) {
+        OpenFileInCurrentSlot(files.front());
+    }
+}
+
+void CQuillboxDlg::OnDropSave(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    // A save dragged onto the other slot's button is copied there, by Copy's rules; dropped
+    // anywhere else, or when it is not the entry Copy would take, nothing happens.
+    if (pNMHDR->idFrom != OtherSlot().GetButtonId() || m_pCurList == nullptr ||
+        m_pCurList->GetNextItem(-1, LVNI_SELECTED) != pNMHDR->code) {
+        return;
+    }
+    OnCopySave();
 }
 
 void CQuillboxDlg::OnCloseCard() {

@@ -1,4 +1,5 @@
 #include "gui/DialogWindow.h"
+
 #include "gui/Utf8.h"
 
 #include "gui/ClientOverlay.h"
@@ -7,12 +8,17 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
 namespace {
 
@@ -36,6 +42,7 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* parent
     setWindowFlags(flags);
     setWindowTitle(Utf8(m_template.caption));
     setSizeGripEnabled(false);
+    setAcceptDrops(true);
 
     const QFont font =
         DialogUnits::DialogFont(Utf8(m_template.fontName), m_template.fontPointSize, logicalDpiY());
@@ -208,6 +215,69 @@ void DialogWindow::paintEvent(QPaintEvent* event) {
     m_bPainting = true;
     Send(WM_PAINT, 0, 0);
     m_bPainting = false;
+}
+
+namespace {
+
+// The local files a drag carries, as the program's byte strings.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        }
+    }
+    return files;
+}
+
+bool CarriesSave(const QMimeData* data) {
+    return data->hasFormat(QString::fromLatin1(ListViewWidget::SaveMimeType()));
+}
+
+} // namespace
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).empty() || CarriesSave(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void DialogWindow::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
+
+void DialogWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* pData = event->mimeData();
+    if (CarriesSave(pData)) {
+        // The control under the drop, or the one whose child it is.
+        int nId = 0;
+        for (QWidget* w = childAt(event->position().toPoint()); w != nullptr && w != this;
+             w = w->parentWidget()) {
+            for (const Control& control : m_controls) {
+                if (control.pWidget == w) {
+                    nId = control.pTemplate->id;
+                }
+            }
+            if (nId != 0) {
+                break;
+            }
+        }
+        bool bRow = false;
+        const int row =
+            pData->data(QString::fromLatin1(ListViewWidget::SaveMimeType())).toInt(&bRow);
+        event->acceptProposedAction();
+        if (bRow && nId != 0) {
+            Send(WM_DROPSAVE, row, nId);
+        }
+        return;
+    }
+    m_dropped = LocalFiles(pData);
+    if (m_dropped.empty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    Send(WM_DROPFILES, 0, 0);
+    m_dropped.clear();
 }
 
 void DialogWindow::Send(UINT message, int nCode, int nId) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class ClientOverlay;
@@ -47,10 +48,18 @@ public:
     // Gives the focus to the first control that is a tab stop, shown and enabled.
     void FocusFirstTabStop();
 
+    // The local files of the drop being delivered as WM_DROPFILES; empty at other times.
+    const std::vector<std::string>& DroppedFiles() const { return m_dropped; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Card files dropped on the window arrive as WM_DROPFILES; a save list's entry dropped on a
+    // control as WM_DROPSAVE with the entry's row and the control's id.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* CreateControl(const ControlTemplate& control);
@@ -63,4 +72,5 @@ private:
     ClientOverlay* m_pOverlay = nullptr;
     EventSink m_sink;
     bool m_bPainting = false;
+    std::vector<std::string> m_dropped;
 };

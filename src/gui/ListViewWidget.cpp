@@ -1,5 +1,7 @@
 #include "gui/ListViewWidget.h"
 
+#include <QMimeData>
+
 #include "gui/BitmapImage.h"
 
 #include <QContextMenuEvent>
@@ -67,6 +69,11 @@ ListViewWidget::ListViewWidget(QWidget* parent, bool bEditLabels) : QListWidget(
     setMovement(QListView::Static);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // An entry can be dragged onto the other slot's button, which copies the save there; the
+    // list itself takes no drops.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setItemDelegate(new DiscardingEditDelegate(this));
@@ -79,6 +86,19 @@ ListViewWidget::ListViewWidget(QWidget* parent, bool bEditLabels) : QListWidget(
             [this] { Notify(LVN_ITEMCHANGED); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Notify(LVN_ITEMCHANGED); });
+}
+
+QStringList ListViewWidget::mimeTypes() const {
+    return {QString::fromLatin1(SaveMimeType())};
+}
+
+QMimeData* ListViewWidget::mimeData(const QList<QListWidgetItem*>& items) const {
+    if (items.isEmpty()) {
+        return nullptr;
+    }
+    auto* pData = new QMimeData;
+    pData->setData(QString::fromLatin1(SaveMimeType()), QByteArray::number(row(items.front())));
+    return pData;
 }
 
 int ListViewWidget::InsertEntry(int nIndex, const std::string& text, int nImage) {

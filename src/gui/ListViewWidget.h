@@ -23,6 +23,9 @@ public:
 
     explicit ListViewWidget(QWidget* parent, bool bEditLabels);
 
+    // The type of what an entry dragged out of the list carries: its row, as text.
+    static const char* SaveMimeType() { return "application/x-quillbox-save-entry"; }
+
     void SetNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
 
     int InsertEntry(int nIndex, const std::string& text, int nImage);
@@ -41,6 +44,8 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

@@ -135,6 +135,10 @@ std::optional<std::string> QtDialogHost::DoFileDialog(const FileDialogRequest& r
     return QtFileDialog::Run(request, PromptParent());
 }
 
+std::vector<std::string> QtDialogHost::DroppedFiles() const {
+    return m_pWindow ? m_pWindow->DroppedFiles() : std::vector<std::string>();
+}
+
 int QtDialogHost::DoCardTypeDialog(int& nCardFormat) {
     CardTypeDialog dlg(nCardFormat);
     QtDialogHost host(dlg, m_strAppName, PromptParent());

@@ -36,6 +36,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, UINT nType) override;
     std::optional<std::string> DoFileDialog(const FileDialogRequest& request) override;
     int DoCardTypeDialog(int& nCardFormat) override;
+    std::vector<std::string> DroppedFiles() const override;
     std::unique_ptr<IDrawContext> GetClientDC() override;
     CPoint GetCursorPos() const override;
     int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) override;

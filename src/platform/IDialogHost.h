@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the file dialog is asked to show. The filter is in the "description|pattern|" form, every
 // text used as it stands.
@@ -52,6 +53,10 @@ public:
     // Shows submenu nPopup of a menu at pt and returns the command chosen, 0 for none. The
     // caller delivers the command through the window's message map.
     virtual int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) = 0;
+
+    // The files of the drop being delivered as WM_DROPFILES, in the order the user gave them;
+    // empty at any other time.
+    virtual std::vector<std::string> DroppedFiles() const = 0;
 
     // Ends the modal run of the dialog.
     virtual void EndDialog(int nResult) = 0;

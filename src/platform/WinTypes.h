@@ -42,6 +42,10 @@ inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_DROPFILES = 0x0233;
+// The program's own: the entry nCode of the current save list was dropped on control nId.
+inline constexpr UINT WM_APP = 0x8000;
+inline constexpr UINT WM_DROPSAVE = WM_APP + 1;
 
 // Notification codes.
 inline constexpr int BN_CLICKED = 0;

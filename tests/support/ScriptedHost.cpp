@@ -381,6 +381,18 @@ void ScriptedHost::EndDialog(int nResult) {
     m_pDialog->SendMessage(WM_DESTROY, 0, 0);
 }
 
+void ScriptedHost::DropFiles(CDialog& dlg, std::vector<std::string> files) {
+    Log("drop: " + std::to_string(files.size()) + " files");
+    m_dropped = std::move(files);
+    dlg.SendMessage(WM_DROPFILES, 0, 0);
+    m_dropped.clear();
+}
+
+void ScriptedHost::DropSave(CDialog& dlg, int nItem, int nId) {
+    Log("drop save: " + std::to_string(nItem) + " on " + std::to_string(nId));
+    dlg.SendMessage(WM_DROPSAVE, nItem, nId);
+}
+
 int ScriptedHost::RunModalDialog(CDialog& dlg) {
     Start(dlg);
     if (m_session) {

@@ -171,6 +171,11 @@ public:
     std::string Text(int nId) { return Control(nId).GetWindowText(); }
 
     void SetCursorPos(CPoint pt) { m_cursor = pt; }
+
+    // What the user does with the mouse: drops files on the window, or drags entry nItem of
+    // the shown list onto control nId.
+    void DropFiles(CDialog& dlg, std::vector<std::string> files);
+    void DropSave(CDialog& dlg, int nItem, int nId);
     // The pixels drawn on the client area, by (x, y); erased ones are gone again.
     const std::map<std::pair<int, int>, COLORREF>& ClientPixels() const { return m_pixels; }
 
@@ -210,6 +215,7 @@ public:
     CPoint GetCursorPos() const override { return m_cursor; }
     int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) override;
     void EndDialog(int nResult) override;
+    std::vector<std::string> DroppedFiles() const override { return m_dropped; }
 
     // --- IAppHost
     int RunModalDialog(CDialog& dlg) override;
@@ -236,6 +242,7 @@ private:
     std::map<int, std::unique_ptr<FakeWindow>> m_windows;
     std::set<int> m_disabled;
     CPoint m_cursor;
+    std::vector<std::string> m_dropped;
     std::map<std::pair<int, int>, COLORREF> m_pixels;
 
     std::function<void(CDialog&)> m_session;
