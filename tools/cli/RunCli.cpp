@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include "cardfile/CMemCard.h"
+#include "cardfile/CardCheck.h"
 #include "cardfile/CardFormat.h"
 #include "cardfile/SaveTransfer.h"
 #include "cli/SaveListing.h"
@@ -179,6 +180,33 @@ Action BindList(CLI::App& command) {
     command.add_flag("--json", a->json);
     AddFileOperand(command, "CARD", a->card);
     return [a](std::ostream& out) { return RunList(*a, out); };
+}
+
+// check [--format F] [--json] CARD
+
+struct CheckArguments {
+    std::optional<CardFormat> format;
+    bool json = false;
+    std::string card;
+};
+
+int RunCheck(const CheckArguments& a, std::ostream& out) {
+    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
+    const auto findings = cardcheck::CheckFile(a.card, format);
+    if (a.json) {
+        cli::WriteFindingsJson(findings, a.card, format, out);
+    } else {
+        cli::WriteFindings(findings, out);
+    }
+    return findings.empty() ? kExitDone : kExitRefused;
+}
+
+Action BindCheck(CLI::App& command) {
+    auto a = std::make_shared<CheckArguments>();
+    AddFormatOption(command, "--format", a->format);
+    command.add_flag("--json", a->json);
+    AddFileOperand(command, "CARD", a->card);
+    return [a](std::ostream& out) { return RunCheck(*a, out); };
 }
 
 // convert [--from F] [--to F] [--force] SRC DST
@@ -380,6 +408,11 @@ constexpr CommandSpec kCommands[] = {
     {"move", "as copy, then deletes save N from SRC; DST is written first, SRC after it", BindMove},
     {"delete", "deletes save N of CARD", BindDelete},
     {"clear", "deletes every save of CARD", BindClear},
+    {"check",
+     "reports what is wrong with CARD, one line each: check bytes, chains, blocks\n"
+     "claimed twice or by nobody, size fields, the DexDrive header, the file's length;\n"
+     "exit 1 when it finds anything",
+     BindCheck},
 };
 
 // The tool's command line: the commands with their options, and what each one does.

@@ -211,4 +211,33 @@ void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat f
     out << text << '\n';
 }
 
+void WriteFindings(const std::vector<cardcheck::Finding>& findings, std::ostream& out) {
+    if (findings.empty()) {
+        out << "no problems found\n";
+    }
+    for (const auto& f : findings) {
+        out << f.text << (f.bChangedBySave ? " (a save would change this)" : "") << '\n';
+    }
+}
+
+void WriteFindingsJson(const std::vector<cardcheck::Finding>& findings, std::string_view file,
+                       CardFormat format, std::ostream& out) {
+    Json list = Json::array();
+    for (const auto& f : findings) {
+        Json item = Json::object();
+        item["kind"] = cardcheck::KindName(f.kind);
+        item["position"] = f.position;
+        item["text"] = f.text;
+        item["changed_by_save"] = f.bChangedBySave;
+        list.push_back(std::move(item));
+    }
+    Json doc = Json::object();
+    doc["file"] = PathAsText(file);
+    doc["format"] = BytesAsText(FormatName(format));
+    doc["findings"] = std::move(list);
+    std::string text;
+    AppendJson(text, doc);
+    out << text << '\n';
+}
+
 } // namespace cli

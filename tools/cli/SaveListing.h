@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cardfile/CMemCard.h"
+#include "cardfile/CardCheck.h"
 #include "platform/CBitmap.h"
 
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -32,5 +34,13 @@ void WriteSaveList(const CMemCard& card, std::ostream& out);
 // The same saves as one JSON object on one line, with the file and format they came from.
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
+
+// One line per finding of a card check, "where: what"; a clean card gets "no problems found".
+void WriteFindings(const std::vector<cardcheck::Finding>& findings, std::ostream& out);
+
+// The findings as one JSON object on one line: the file, its format, and per finding its kind,
+// position (-1 for the whole file), text and whether a save would change it.
+void WriteFindingsJson(const std::vector<cardcheck::Finding>& findings, std::string_view file,
+                       CardFormat format, std::ostream& out);
 
 } // namespace cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cardfile/CardFormat.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// What is wrong with a card file, judged from its bytes alone: reading a card (the loader)
+// stays apart from judging it. Each finding names where it is and whether writing the card
+// back would change it (the writers repair links, free blocks no save holds, rebuild the
+// DexDrive header and write a whole file) or keep it as it is (check bytes, size fields).
+namespace cardcheck {
+
+enum class Kind {
+    FileLength,   // shorter or longer than its container
+    CheckByte,    // a frame whose XOR check byte is wrong
+    BrokenChain,  // a link to a block that is not the next block of the same save
+    LoopingChain, // a link back into the same save
+    WrongEnd,     // a save whose last block is not marked last, or a last block with a link
+    ClaimedTwice, // a block two saves link to
+    Orphan,       // a middle or last block no save reaches
+    SizeMismatch, // a size field that disagrees with the blocks the links reach
+    GmeHeader,    // the DexDrive header's position states disagree with the directory
+    StrayEntry,   // a Memory Library entry that belongs to no save
+};
+
+struct Finding {
+    Kind kind;
+    int position; // directory position or Memory Library entry; -1 for the whole file
+    std::string text;
+    bool bChangedBySave;
+};
+
+// The JSON and text name of a kind ("check-byte", ...).
+const char* KindName(Kind kind);
+
+// The findings for the bytes of a file of the given container, in position order with the
+// file-level ones first. fileLength is the length of the whole file, when only its first
+// bytes are given; 0 means the bytes are the whole file.
+std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat format,
+                                std::uint64_t fileLength = 0);
+
+// Reads the file at path (CFileException on failure) and checks it.
+std::vector<Finding> CheckFile(const std::string& path, CardFormat format);
+
+} // namespace cardcheck
