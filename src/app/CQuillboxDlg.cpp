@@ -68,6 +68,8 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_DROPSAVE, 0, 0, &CQuillboxDlg::OnDropSave},
         {WM_NOTIFY, NM_RCLICK, IDC_LIST1, &CQuillboxDlg::OnRclickList1},
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
+        {WM_COMMAND, 0, ID_CHECK_CARD, &CQuillboxDlg::OnCheckCard},
+        {WM_COMMAND, 1, ID_CHECK_CARD, &CQuillboxDlg::OnCheckCard},
         {WM_COMMAND, BN_CLICKED, IDC_DELETE, &CQuillboxDlg::OnDeleteSave},
         {WM_COMMAND, BN_CLICKED, IDC_CLEAR, &CQuillboxDlg::OnClearCard},
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD1, &CQuillboxDlg::OnMemCard1},

@@ -107,6 +107,7 @@ protected:
     void OnDropSave(NMHDR* pNMHDR, LRESULT* pResult);
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
+    void OnCheckCard();
     void OnMemCard1();
     void OnMemCard2();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -148,6 +149,10 @@ private:
 
     // Open's steps once a path is known: the other slot's file refused, the card read.
     void LoadIntoCurrentSlot(const std::string& path);
+
+    // Tells the user once, right after a card was read, what is wrong with its file that
+    // writing it back would change.
+    void WarnAboutCardProblems(const CMemCard& card);
 
     // Asks whether to replace strTarget when it exists; returns whether to go on.
     bool ConfirmReplace(const std::string& strTarget);

@@ -79,6 +79,7 @@ void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);
+    WarnAboutCardProblems(card);
 }
 
 void CQuillboxDlg::OnDropFiles() {

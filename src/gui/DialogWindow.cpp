@@ -199,6 +199,15 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     default:
+        if (event->modifiers() == Qt::ControlModifier) {
+            for (const AcceleratorTemplate& a : m_template.accelerators) {
+                if (event->key() == a.ctrlKey) {
+                    event->accept();
+                    Send(WM_COMMAND, 1, a.command);
+                    return;
+                }
+            }
+        }
         QDialog::keyPressEvent(event);
     }
 }

@@ -19,6 +19,12 @@ struct ControlTemplate {
     std::uint32_t exStyle; // WS_EX_* bits
 };
 
+// A key that gives a command wherever the focus is in the window: Ctrl and a letter.
+struct AcceleratorTemplate {
+    char ctrlKey; // upper-case letter
+    int command;  // sent as WM_COMMAND with notification code 1, as accelerators are
+};
+
 struct DialogTemplate {
     int id;
     std::string caption;
@@ -27,6 +33,7 @@ struct DialogTemplate {
     int fontPointSize;
     std::uint32_t style;
     std::vector<ControlTemplate> controls; // template order, which is also the tab order
+    std::vector<AcceleratorTemplate> accelerators = {};
 };
 
 struct MenuItemTemplate {

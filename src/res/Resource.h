@@ -39,6 +39,8 @@ inline constexpr int IDC_TYPE_DDF = 1025;
 inline constexpr int ID_POPUP_COPY = 32785;
 inline constexpr int ID_POPUP_INFO = 32787;
 inline constexpr int ID_POPUP_CUT = 32788;
+// Shows what is wrong with the current card (the popup's item, and Ctrl+K anywhere).
+inline constexpr int ID_CHECK_CARD = 32790;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

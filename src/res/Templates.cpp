@@ -44,6 +44,7 @@ const DialogTemplate& MainDialogTemplate() {
             {IDC_STATIC, ControlKind::Static, "Quillbox", 7, 229, 188, 12,
              SS_LEFT | SS_SUNKEN | WS_VISIBLE, 0},
         },
+        {{'K', ID_CHECK_CARD}},
     };
     return t;
 }
@@ -81,7 +82,11 @@ const DialogTemplate& CardTypeDialogTemplate() {
 const MenuTemplate& SaveListMenu() {
     static const MenuTemplate m{
         IDR_SAVELIST_MENU,
-        {{"Popup", {{ID_POPUP_CUT, "&Cut"}, {ID_POPUP_COPY, "C&opy"}, {ID_POPUP_INFO, "Info"}}}},
+        {{"Popup",
+          {{ID_POPUP_CUT, "&Cut"},
+           {ID_POPUP_COPY, "C&opy"},
+           {ID_POPUP_INFO, "Info"},
+           {ID_CHECK_CARD, "Check &Card...\tCtrl+K"}}}},
     };
     return m;
 }

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,9 +85,21 @@ TEST(OpenOnQt, EveryFixtureCardListsItsSavesWithIconsAndTitles) {
         auto* open = static_cast<QPushButton*>(Control(host, IDC_OPEN));
         for (const auto& file : cards) {
             SCOPED_TRACE(file.filename().string());
-            WhenModal("QFileDialog",
-                      [&](QWidget& w) { ChooseFile(static_cast<QFileDialog&>(w), file.string()); });
+            // Cards whose files have problems a save would change get one warning.
+            const bool bWarned = file.filename() == "deleted-chain-cleared-links.mcd" ||
+                                 file.filename() == "dexdrive-short.gme";
+            bool bAnswered = false;
+            WhenModal("QFileDialog", [&](QWidget& w) {
+                if (bWarned) {
+                    WhenModal("QMessageBox", [&](QWidget& box) {
+                        bAnswered = true;
+                        static_cast<QMessageBox&>(box).accept();
+                    });
+                }
+                ChooseFile(static_cast<QFileDialog&>(w), file.string());
+            });
             QTest::mouseClick(open, Qt::LeftButton);
+            EXPECT_EQ(bAnswered, bWarned);
             ASSERT_NE(dlg.m_pCard1, nullptr);
             const CMemCard& card = *dlg.m_pCard1;
             EXPECT_TRUE(fs::equivalent(card.m_strFileName, file)) << card.m_strFileName;

@@ -249,11 +249,17 @@ TEST_F(Prompts, PopupMenuReturnsTheChosenCommandOrNothing) {
         int chosen = -1;
         AnswerModal<QMenu>(
             [choose](QMenu& menu) {
+                // The menu's own three items first, then the commands the program added.
                 const QList<QAction*> actions = menu.actions();
-                ASSERT_EQ(actions.size(), 3);
+                const auto& items = SaveListMenu().popups[0].items;
+                ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size()));
                 EXPECT_EQ(actions[0]->text(), QString("&Cut"));
                 EXPECT_EQ(actions[1]->text(), QString("C&opy"));
                 EXPECT_EQ(actions[2]->text(), QString("Info"));
+                for (std::size_t i = 3; i < items.size(); ++i) {
+                    EXPECT_EQ(actions[static_cast<qsizetype>(i)]->text(),
+                              QString::fromStdString(items[i].text));
+                }
                 if (choose) {
                     menu.setActiveAction(actions[0]);
                     QTest::keyClick(&menu, Qt::Key_Return);
