@@ -1,6 +1,14 @@
 #include "card/CCardConverter.h"
 
+#include "card/ByteAccess.h"
+
+#include <iconv.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,6 +48,89 @@ constexpr std::array<std::uint8_t, 0x85> MakePunctuation() {
 }
 constexpr auto kPunctuation = MakePunctuation();
 
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One conversion from code page 932 to UTF-32, closed when it goes.
+class Cp932Decoder {
+public:
+    Cp932Decoder() : m_cd(iconv_open("UTF-32LE", "CP932")) {}
+    ~Cp932Decoder() {
+        if (IsOpen()) {
+            iconv_close(m_cd);
+        }
+    }
+    Cp932Decoder(const Cp932Decoder&) = delete;
+    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+
+    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Every character of text; a byte the code page rejects, or a character cut off at the
+    // end, is one U+FFFD, and decoding goes on with the byte after it.
+    std::vector<char32_t> Decode(std::string_view text) const {
+        std::vector<char32_t> out;
+        std::string in(text);
+        char* pIn = in.data();
+        std::size_t nInLeft = in.size();
+        // No byte makes more than one character, so one pass never runs out of room.
+        std::vector<char> buf(4 * in.size() + 4);
+        while (nInLeft > 0) {
+            char* pOut = buf.data();
+            std::size_t nOutLeft = buf.size();
+            const std::size_t r = iconv(m_cd, &pIn, &nInLeft, &pOut, &nOutLeft);
+            const int err = errno;
+            const std::span<const std::uint8_t> made(
+                reinterpret_cast<const std::uint8_t*>(buf.data()),
+                static_cast<std::size_t>(pOut - buf.data()));
+            for (std::size_t off = 0; off + 4 <= made.size(); off += 4) {
+                out.push_back(static_cast<char32_t>(ReadU32le(made, off)));
+            }
+            if (r == static_cast<std::size_t>(-1) && err != E2BIG) {
+                out.push_back(kReplacement);
+                ++pIn;
+                --nInLeft;
+            }
+        }
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// What a title shows for one character decoded from the card.
+char32_t ShownCharacter(char32_t c) {
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+        return c - 0xFEE0; // full-width ASCII forms
+    }
+    if (c == 0x3000) {
+        return U' '; // ideographic space
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        return kReplacement; // control characters would break a list line or a terminal
+    }
+    return c;
+}
+
+void AppendUtf8(std::string& s, char32_t c) {
+    const auto byte = [&s](std::uint32_t b) { s.push_back(static_cast<char>(b)); };
+    const auto v = static_cast<std::uint32_t>(c);
+    if (v < 0x80) {
+        byte(v);
+    } else if (v < 0x800) {
+        byte(0xC0u | (v >> 6));
+        byte(0x80u | (v & 0x3Fu));
+    } else if (v < 0x10000) {
+        byte(0xE0u | (v >> 12));
+        byte(0x80u | ((v >> 6) & 0x3Fu));
+        byte(0x80u | (v & 0x3Fu));
+    } else {
+        byte(0xF0u | (v >> 18));
+        byte(0x80u | ((v >> 12) & 0x3Fu));
+        byte(0x80u | ((v >> 6) & 0x3Fu));
+        byte(0x80u | (v & 0x3Fu));
+    }
+}
+
 } // namespace
 
 COLORREF CCardConverter::ColorToRgb(std::uint8_t hi, std::uint8_t lo) const {
@@ -67,6 +158,28 @@ std::uint8_t CCardConverter::SjisToAscii(std::uint8_t second, std::uint8_t first
         return second < kPunctuation.size() ? kPunctuation[second] : std::uint8_t{0x20};
     }
     return second;
+}
+
+std::string CCardConverter::SjisToUtf8(std::span<const std::uint8_t> bytes) const {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<std::size_t>(end - bytes.begin()));
+    std::vector<char32_t> chars;
+    if (const Cp932Decoder decoder; decoder.IsOpen()) {
+        chars = decoder.Decode(text);
+    } else {
+        // A C library without the code page still shows the single-byte characters.
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            chars.push_back(c < 0x80 ? char32_t{c} : kReplacement);
+        }
+    }
+    std::string s;
+    s.reserve(3 * chars.size());
+    for (const char32_t c : chars) {
+        AppendUtf8(s, ShownCharacter(c));
+    }
+    return s;
 }
 
 void CCardConverter::DecodeIconPixels(

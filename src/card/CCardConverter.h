@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 // Turns the console's data of a save into what the window shows: colour-table entries into
-// screen colours, Shift-JIS title codes into ASCII, icon frames into 16 x 16 images.
+// screen colours, Shift-JIS titles into ASCII and into UTF-8 text, icon frames into 16 x 16
+// images.
 // It holds no state; callers make one on the stack for a task.
 class CCardConverter {
 public:
@@ -20,6 +22,12 @@ public:
 
     // One two-byte Shift-JIS code, given as its second and its first byte.
     std::uint8_t SjisToAscii(std::uint8_t second, std::uint8_t first) const;
+
+    // Shift-JIS text (Microsoft's code page 932) as UTF-8, for showing a title as the console
+    // shows it. The text ends at the first zero byte. Full-width ASCII forms and the
+    // ideographic space read as their ASCII forms, so a title typed in full-width letters shows
+    // as plain text. A byte the code page rejects, and a control character, becomes U+FFFD.
+    std::string SjisToUtf8(std::span<const std::uint8_t> bytes) const;
 
     // The colour of every pixel of an icon frame, row by row, top row first.
     void DecodeIconPixels(

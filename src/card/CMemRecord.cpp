@@ -74,6 +74,12 @@ bool CMemRecord::SitsAt(int p) const {
     return true;
 }
 
+std::string CMemRecord::TitleText() const {
+    using namespace cardlayout;
+    return CCardConverter().SjisToUtf8(
+        std::span<const std::uint8_t>(m_block).subspan<kTitleTextOffset, kTitleTextLength>());
+}
+
 bool CMemRecord::DrawIcon(IDrawContext* pDC, CRect rect) const {
     using namespace cardlayout;
     constexpr int side = static_cast<int>(kIconSide);

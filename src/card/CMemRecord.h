@@ -28,7 +28,8 @@ struct CSaveBlock {
 // and BlockSlot.
 //
 // Strings are byte strings: product code and save identifier are copied from the frame as they
-// stand, and the title holds one byte per Shift-JIS code.
+// stand, and the title holds one byte per Shift-JIS code. TitleText is the same title decoded
+// for display.
 class CMemRecord {
 public:
     CMemRecord();
@@ -62,6 +63,11 @@ public:
     // Whether the save already sits on an image from position p on exactly as a writer would
     // place it: every block where it goes and every frame carrying the link it would get.
     bool SitsAt(int p) const;
+
+    // The title as the console shows it, as UTF-8 text: block bytes 0x04 to 0x43 decoded from
+    // Shift-JIS (CCardConverter::SjisToUtf8). It is what the lists show; the rules go by
+    // m_strTitle.
+    std::string TitleText() const;
 
     // Draws the save's first icon frame, from m_block and m_clut, enlarged to fill rect of pDC:
     // the 16 x 16 pixels are plotted at rect's top left corner, then stretched over the whole

@@ -66,6 +66,11 @@ inline constexpr std::size_t kTitleAreaOffset = 0x00;
 inline constexpr std::size_t kTitleCodeCount =
     40; // two-byte Shift-JIS codes, the first two dropped
 inline constexpr std::size_t kTitleAreaLength = kTitleCodeCount * 2;
+// The title as the console shows it: up to 64 bytes of Shift-JIS after the "SC" mark, the icon
+// flag and the block count, ended early by a zero byte. Unlike the two-byte codes above it may
+// mix in single-byte characters.
+inline constexpr std::size_t kTitleTextOffset = 0x04;
+inline constexpr std::size_t kTitleTextLength = 64;
 inline constexpr std::size_t kClutOffset = 0x60;
 inline constexpr std::size_t kClutEntries = 16;
 inline constexpr std::size_t kClutSize = kClutEntries * 2;
@@ -84,6 +89,10 @@ static_assert(BlockOffset(kSlotCount - 1) + kBlockSize == kImageSize);
 static_assert(kDirectoryTailOffset == 0x800 && kDirectoryTailSize == 6144);
 static_assert(kSaveIdOffset == 0x16 && kSaveIdOffset + kSaveIdLength == 0x1E);
 static_assert(kTitleAreaLength == 0x50 && kTitleAreaLength <= kClutOffset);
+static_assert(
+    kTitleTextOffset == kTitleAreaOffset + 2 * 2,
+    "the console's title starts where the ASCII title starts once its two codes are dropped");
+static_assert(kTitleTextOffset + kTitleTextLength <= kTitleAreaOffset + kTitleAreaLength);
 static_assert(kClutOffset + kClutSize == IconFrameOffset(0));
 static_assert(IconFrameOffset(2) == 0x180 && kSaveDataOffset == 0x200);
 static_assert(kIconSide * kIconSide / 2 == kIconFrameSize, "two 4-bit pixels per byte");

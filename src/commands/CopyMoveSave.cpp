@@ -1,6 +1,7 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/SaveTransfer.h"
+#include "commands/SaveListEntry.h"
 #include "platform/WinTypes.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource) {
     targetCard.AppendCopy(*pSource, nItem);
     CImageList& images = ImageListOf(target);
     images.Add(pSource->m_pIcon1.get(), pSource->m_pIcon1.get());
-    target.m_list.InsertItem(nItem, pSource->m_strTitle, images.GetImageCount() - 1);
+    InsertSaveEntry(target.m_list, nItem, *pSource, images.GetImageCount() - 1);
     targetCard.m_bModified = 1;
     nSource = s;
     return true;

@@ -1,6 +1,7 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/CardFormat.h"
+#include "commands/SaveListEntry.h"
 #include "res/Resource.h"
 
 #include <optional>
@@ -120,7 +121,7 @@ void CQuillboxDlg::FillSaveList(const CMemCard& card) {
     int i = 0;
     for (const auto& rec : card.m_records) {
         m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
-        m_pCurList->InsertItem(i, rec->m_strTitle, i);
+        InsertSaveEntry(*m_pCurList, i, *rec, i);
         ++i;
     }
 }

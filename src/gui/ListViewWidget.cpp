@@ -3,6 +3,7 @@
 #include <QMimeData>
 
 #include "gui/BitmapImage.h"
+#include "gui/Utf8.h"
 
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
@@ -36,16 +37,14 @@ public:
     }
 
 private:
-    // Entries are save titles: bytes, not UTF-8. Printable ASCII shows as it is; any other
-    // byte (a Shift-JIS code the title conversion left alone) shows as the replacement
-    // character rather than as whatever it happens to mean in some code page.
+    // Entries are UTF-8 text. Bytes that are not UTF-8 show as the replacement character, and
+    // so does a control character, which would otherwise break the label.
     static QString DisplayText(const std::string& text) {
-        QString shown;
-        shown.reserve(static_cast<qsizetype>(text.size()));
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            shown +=
-                (byte >= 0x20 && byte <= 0x7E) ? QChar(byte) : QChar(QChar::ReplacementCharacter);
+        QString shown = Utf8(text);
+        for (QChar& c : shown) {
+            if (c.category() == QChar::Other_Control) {
+                c = QChar(QChar::ReplacementCharacter);
+            }
         }
         return shown;
     }
@@ -163,6 +162,15 @@ std::string ListViewWidget::EntryText(int nIndex) const {
 int ListViewWidget::EntryImage(int nIndex) const {
     const QListWidgetItem* entry = item(nIndex);
     return entry ? entry->data(kImageRole).toInt() : -1;
+}
+
+bool ListViewWidget::SetEntryToolTip(int nIndex, const std::string& text) {
+    QListWidgetItem* entry = item(nIndex);
+    if (!entry) {
+        return false;
+    }
+    entry->setToolTip(Utf8(text));
+    return true;
 }
 
 int ListViewWidget::NextEntry(int nStart, UINT nFlags) const {

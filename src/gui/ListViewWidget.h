@@ -33,6 +33,7 @@ public:
     void RemoveAll();
     std::string EntryText(int nIndex) const;
     int EntryImage(int nIndex) const;
+    bool SetEntryToolTip(int nIndex, const std::string& text);
     int NextEntry(int nStart, UINT nFlags) const;
 
     void SetImageList(HIMAGELIST hImageList, int nType);

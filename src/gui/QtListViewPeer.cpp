@@ -40,6 +40,10 @@ int QtListViewPeer::GetItemImage(int nIndex) const {
     return List() ? List()->EntryImage(nIndex) : -1;
 }
 
+bool QtListViewPeer::SetItemToolTip(int nIndex, const std::string& text) {
+    return List() && List()->SetEntryToolTip(nIndex, text);
+}
+
 void QtListViewPeer::SetImageList(HIMAGELIST hImageList, int nType) {
     if (List()) {
         List()->SetImageList(std::move(hImageList), nType);

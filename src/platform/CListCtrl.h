@@ -34,6 +34,9 @@ public:
     bool DeleteItem(int nIndex) { return Peer().DeleteItem(nIndex); }
     bool DeleteAllItems() { return Peer().DeleteAllItems(); }
     std::string GetItemText(int nIndex) const { return Peer().GetItemText(nIndex); }
+    bool SetItemToolTip(int nIndex, const std::string& text) {
+        return Peer().SetItemToolTip(nIndex, text);
+    }
     void SetImageList(CImageList* pImageList, int nType) {
         Peer().SetImageList(pImageList ? pImageList->GetSafeHandle() : nullptr, nType);
     }

@@ -27,12 +27,16 @@ public:
     // The first item after nStart (-1: from the beginning) that has the state of nFlags
     // (LVNI_FOCUSED or LVNI_SELECTED), or -1. Focus and selection are kept apart.
     virtual int GetNextItem(int nStart, UINT nFlags) const = 0;
-    // Inserts an item with a text and an image index of the small image list; returns its index.
+    // Inserts an item with a text (UTF-8) and an image index of the small image list; returns
+    // its index.
     virtual int InsertItem(int nIndex, const std::string& text, int nImage) = 0;
     virtual bool DeleteItem(int nIndex) = 0;
     virtual bool DeleteAllItems() = 0;
     virtual std::string GetItemText(int nIndex) const = 0;
     virtual int GetItemImage(int nIndex) const = 0;
+    // The text (UTF-8) shown while the pointer rests on an item; false when there is no such
+    // item.
+    virtual bool SetItemToolTip(int nIndex, const std::string& text) = 0;
     // Hands the list view its small image list (LVSIL_SMALL); it keeps it while it shows it.
     virtual void SetImageList(HIMAGELIST hImageList, int nType) = 0;
     virtual HIMAGELIST GetImageList(int nType) const = 0;

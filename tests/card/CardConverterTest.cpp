@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,44 @@ TEST(CardConverter, SjisToAsciiRangesAndPunctuation) {
     for (const auto& c : cases) {
         EXPECT_EQ(conv.SjisToAscii(c.second, c.first), c.expected)
             << std::hex << int{c.first} << " " << int{c.second};
+    }
+}
+
+struct TextCase {
+    std::vector<std::uint8_t> bytes;
+    std::string expected; // UTF-8
+};
+
+TEST(CardConverter, SjisToUtf8DecodesCodePage932AndReadsFullWidthAsAscii) {
+    const std::string bad = "\xEF\xBF\xBD"; // U+FFFD
+    const TextCase cases[] = {
+        {{}, ""},
+        // Full-width letters, digits and the ideographic space read as ASCII.
+        {{0x82, 0x60, 0x82, 0x9A, 0x81, 0x40, 0x82, 0x4F, 0x82, 0x58}, "Az 09"},
+        // Full-width punctuation too, where the ASCII title made spaces of it.
+        {{0x81, 0x5E, 0x81, 0x6D, 0x81, 0x6E, 0x81, 0x7C, 0x81, 0x93, 0x81, 0x60, 0x81, 0x5F},
+         "/[]-%~\\"},
+        // Single-byte characters mixed in; 5C and 7E are the ASCII ones, not yen and overline.
+        {{0x44, 0x69, 0x82, 0x87, 0x20, 0x31, 0x5C, 0x7E}, "Dig 1\\~"},
+        // Kana and kanji, and characters that have no ASCII form, stay as they are; half-width
+        // katakana stay half-width.
+        {{0x83, 0x68, 0x83, 0x89, 0x8F, 0xE9, 0x81, 0x5B, 0x81, 0x66, 0xB1, 0xDF}, "ドラ城ー’ｱﾟ"},
+        // Rows only Microsoft's code page has: NEC special characters and IBM kanji.
+        {{0x87, 0x40, 0xED, 0xA0}, "①恝"},
+        // The text ends at the first zero byte, even between two codes.
+        {{0x82, 0x60, 0x00, 0x82, 0x61}, "A"},
+        {{0x00, 0x82, 0x61}, ""},
+        // Bytes the code page rejects each become one U+FFFD, and decoding goes on after them.
+        {{0x80, 0x41, 0xA0, 0xFD, 0xFE, 0xFF, 0x42}, bad + "A" + bad + bad + bad + bad + "B"},
+        {{0x81, 0x20, 0x41}, bad + " A"},      // a lead byte whose trail byte cannot follow it
+        {{0x41, 0x82}, "A" + bad},             // a lead byte cut off by the end
+        {{0x41, 0x82, 0x00, 0x60}, "A" + bad}, // ... or by the zero byte
+        // Control characters would break a list line or a terminal.
+        {{0x41, 0x0A, 0x1B, 0x7F, 0x42}, "A" + bad + bad + bad + "B"},
+    };
+    CCardConverter conv;
+    for (const auto& c : cases) {
+        EXPECT_EQ(conv.SjisToUtf8(c.bytes), c.expected) << ::testing::PrintToString(c.bytes);
     }
 }
 

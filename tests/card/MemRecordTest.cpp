@@ -45,6 +45,40 @@ TEST(MemRecord, TitleOfFortyCodesKeepsThirtyEight) {
     EXPECT_EQ(rec.m_strTitle, std::string(38, 'A'));
 }
 
+TEST(MemRecord, TitleInFullWidthLettersDigitsAndSpacesShowsAsTheAsciiTitle) {
+    for (const std::string title : {"ALPHA", "SAVE 02", "Brave Prove00 Lv06 Time01", ""}) {
+        CMemRecord rec;
+        rec.m_frame = MakeFrame(SaveSpec{});
+        rec.m_block = MakeBlock(SaveSpec{.title = title});
+        ASSERT_EQ(rec.Decode(0), 1);
+        EXPECT_EQ(rec.m_strTitle, title);
+        EXPECT_EQ(rec.TitleText(), title);
+    }
+}
+
+// The title the lists show is the console's: the 64 bytes from 0x04, whatever bytes 0x00 to
+// 0x03 hold, and nothing after them.
+TEST(MemRecord, TitleTextIsTheConsolesSixtyFourBytesFromByteFour) {
+    CMemRecord rec;
+    rec.m_frame = MakeFrame(SaveSpec{});
+    rec.m_block.fill(0x77); // 'w' everywhere the title does not reach
+    for (const std::size_t i : {0u, 1u, 2u, 3u}) {
+        rec.m_block[i] = 0x00;
+    }
+    for (std::size_t i = 0; i < 32; ++i) {
+        rec.m_block[4 + 2 * i] = 0x82;
+        rec.m_block[4 + 2 * i + 1] = 0x60; // full-width "A", no zero byte to end the text
+    }
+    EXPECT_EQ(rec.TitleText(), std::string(32, 'A'));
+    ASSERT_EQ(rec.Decode(0), 1);
+    EXPECT_EQ(rec.m_strTitle, "") << "the ASCII title ends at the zero codes in front";
+    EXPECT_EQ(rec.TitleText(), std::string(32, 'A'));
+
+    rec.m_block[0x42] = 0x41;
+    rec.m_block[0x43] = 0x83; // a lead byte whose trail byte would lie past the title
+    EXPECT_EQ(rec.TitleText(), std::string(31, 'A') + "A\xEF\xBF\xBD");
+}
+
 TEST(MemRecord, ProductCodeOfTenBytesStopsBeforeTheSaveId) {
     CMemRecord rec;
     rec.m_frame = MakeFrame({.productCode = "SLPS-01234", .saveId = "ABCDEFGH"});

@@ -163,6 +163,91 @@ TEST_F(FixtureCards, EveryCardKeepsTheSavesPinnedForIt) {
     }
 }
 
+// The title of every save as the lists show it, taken from the cards once and read by eye (kana,
+// kanji, full-width and single-byte text). kAsBefore marks the titles that read exactly as the
+// ASCII title the rules compare: those written in full-width letters, digits, spaces and the
+// few punctuation marks it converts. The others read differently from it, and rightly.
+TEST_F(FixtureCards, EveryCardShowsTheTitlesPinnedForIt) {
+    constexpr bool kAsBefore = true;
+    constexpr bool kNew = false;
+    struct Title {
+        std::string text;
+        bool asBefore;
+    };
+    const std::map<std::string, std::vector<Title>> expected = {
+        {"blank-mixed-free.mcr", {}},
+        {"deleted-chain-cleared-links.mcd",
+         {{"VAGRANT STORY FILE 1   00:23:29", kAsBefore}, {"Army Men 3D", kAsBefore}}},
+        {"deleted-jp-title-no-nul.mcr",
+         {{"FF7/SAVE01/23:53", kNew},
+          {"FF7/SAVE02/25:53", kNew},
+          {"Frontier Alex’s SystemData", kNew},
+          {"テイルズ オブ ファンタジア No 1 Lv  3   0:13", kNew},
+          {"FFT FILE01 00:27:46", kAsBefore},
+          {"Frontier No01 Blue      0:20", kAsBefore}}},
+        {"dexdrive-fragmented-chain.gme",
+         {{"GT COMPRESSED", kNew},
+          {"WARZONE", kAsBefore},
+          {"FF7/SAVE13/23:59", kNew},
+          {"FF7/SAVE14/34:05", kNew},
+          {"GT game data", kAsBefore},
+          {"FF7/SAVE12/32:58", kNew},
+          {"GT replay data", kAsBefore}}},
+        {"dexdrive-short.gme", {{"CASTLEVANIA-2 PHOENIX 208%", kNew}}},
+        {"dexdrive-zero-header.gme", {{"Digi 1onFou", kNew}}},
+        {"full-15-saves-jp.mcr",
+         {{"GRANDIA-4 PORT DE PARM   0:08", kNew},
+          {"[TEKKEN 3]  THE BATTLE BEGINS!!", kNew},
+          {"Rayman pas 000%", kNew},
+          {"CASTLEVANIA-1 PASS 3%", kNew},
+          {"Rayman pas 000%", kNew},
+          {"Rayman pas 000%", kNew},
+          {"ドラキュラX-1 PASS 城入り口 2%", kNew},
+          {"グランディア [3] パームの港   0時間08分", kNew},
+          {"GRANDIA-5 PORT DE PARM   0:09", kNew},
+          {"True fighters love TEKKEN !", kAsBefore},
+          {"CASTLEVANIA-3 PASS 3%", kNew},
+          {"真の格闘ゲームファンを熱くさせる![鉄拳]", kNew},
+          {"激闘再開!!最強のポリゴン格闘ゲーム[鉄拳2]", kNew},
+          {"[TEKKEN2]", kNew},
+          {"[TEKKEN 3]  THE BATTLE BEGINS!!", kNew}}},
+        {"jp-titles-reserved-bytes.mcd",
+         {{"おーちゃんのお絵かきロジック", kNew},
+          {"MEGAMAN LEGENDS[1]03:05:51      ", kNew},
+          {"こみゅにてぃぽむ 1/ああ    /LV.07/ポム02匹", kNew},
+          {"Brave Prove00 Lv06 Time01:17", kAsBefore},
+          {"オーバーブラッド2のセーブデータその01", kNew},
+          {"孔明伝 1:四章二幕 26:37", kNew},
+          {"玉繭物語01/回廊/階級24", kNew},
+          {"MGS [HD] 03:51 Nuke Bldg. B2", kNew},
+          {"VAGRANT STORY FILE 1   01:04:28", kAsBefore},
+          {"TOMBA! [00] 001:25 P=16 Level04 ", kNew}}},
+        {"memcardpro-gt2-chains.mcd",
+         {{"GT2 Game File", kAsBefore},
+          {"GT2 Replay File", kAsBefore},
+          {"MICROMACHINES V3 (03.4.MATT)", kNew},
+          {"THPS CAREER ー MATT", kNew},
+          {"THPS VIDEO ー MATT", kNew}}},
+        {"one-deleted.mcr", {{"FF7/SAVE06/00:33", kNew}, {"FF7/SAVE02/00:33", kNew}}},
+        {"three-block-ff-free.mcd", {{"VAGRANT STORY FILE 1   00:23:29", kAsBefore}}},
+        {"two-block-saves.mcr",
+         {{"MANA♪-No.1-11:46Chumpy", kNew}, {"MANA--No.1-11:23Chumpy", kNew}}},
+    };
+    for (const auto& file : ListFixtureCards()) {
+        SCOPED_TRACE(file.filename().string());
+        const auto it = expected.find(file.filename().string());
+        ASSERT_NE(it, expected.end()) << "a new card: pin its titles";
+        const auto card = LoadCard(file.string(), FormatOf(file));
+        ASSERT_EQ(card->m_records.size(), it->second.size());
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            const CMemRecord& rec = *card->m_records[i];
+            const Title& want = it->second[i];
+            EXPECT_EQ(rec.TitleText(), want.text) << i;
+            EXPECT_EQ(rec.m_strTitle == want.text, want.asBefore) << i << ": " << rec.m_strTitle;
+        }
+    }
+}
+
 TEST_F(FixtureCards, EveryCardSurvivesSavingToACopyAndToItself) {
     for (const auto& file : ListFixtureCards()) {
         SCOPED_TRACE(file.filename().string());

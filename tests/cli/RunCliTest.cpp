@@ -264,7 +264,9 @@ TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
     const std::string path = Write("card.mem", TwoSaves().File(kFormatMEM));
     const Result r = Cli({"list", path});
     EXPECT_EQ(r.code, kExitDone) << r.err;
-    EXPECT_EQ(r.out, " 0   2  SLUS-01234  GAME0001  Q\"\\xe9\\x01\n"
+    // The first title is written as 82 70 20 22 20 E9 20 01: E9 takes no space after it, and
+    // 01 is a control character; each shows as U+FFFD.
+    EXPECT_EQ(r.out, " 0   2  SLUS-01234  GAME0001  Q \" \xEF\xBF\xBD \xEF\xBF\xBD\n"
                      " 1   5  BESLES-123  Z\\x5c     B\n");
     EXPECT_EQ(r.err, "");
 }
@@ -277,18 +279,20 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
                                        "0000fe",
                                        128);
     const std::string black = Repeat("000000", 256);
-    EXPECT_EQ(r.out,
-              "{\"file\": \"" + path +
-                  "\", \"format\": \"mem\", \"saves\": ["
-                  "{\"index\": 0, \"slot\": 2, \"blocks\": 1, \"state\": 81, \"product_code\": "
-                  "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
-                  "\"title\": \"Q\\\"\xc3\xa9\\u0001\", \"icons\": [\"" +
-                  redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
-                  "\"]}, "
-                  "{\"index\": 1, \"slot\": 5, \"blocks\": 1, \"state\": 161, \"product_code\": "
-                  "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
-                  "\"icons\": [\"" +
-                  black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"file\": \"" + path +
+            "\", \"format\": \"mem\", \"saves\": ["
+            "{\"index\": 0, \"slot\": 2, \"blocks\": 1, \"state\": 81, \"product_code\": "
+            "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
+            "\"title\": \"Q\\\"\xc3\xa9\\u0001\", "
+            "\"title_text\": \"Q \\\" \xEF\xBF\xBD \xEF\xBF\xBD\", \"icons\": [\"" +
+            redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
+            "\"]}, "
+            "{\"index\": 1, \"slot\": 5, \"blocks\": 1, \"state\": 161, \"product_code\": "
+            "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", \"title_text\": \"B\", "
+            "\"icons\": [\"" +
+            black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
     EXPECT_TRUE(Json::accept(r.out));
 }
 
@@ -530,6 +534,28 @@ TEST_F(RunCliTest, NewReplacesAnExistingFileOnlyWithForce) {
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// Titles in kana and kanji list as the console shows them, in text and in JSON alike.
+TEST_F(RunCliTest, ListShowsJapaneseTitlesAsText) {
+    const fs::path fixtures = testsupport::FixturesDir();
+    if (fixtures.empty()) {
+        GTEST_SKIP() << "no fixture cards";
+    }
+    const std::string src = m_dir.File("jp.mcd");
+    fs::copy_file(fixtures / "jp-titles-reserved-bytes.mcd", src);
+    const Result listed = Cli({"list", src});
+    ASSERT_EQ(listed.code, kExitDone) << listed.err;
+    std::istringstream lines(listed.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, " 0   0  SLPS-00093            おーちゃんのお絵かきロジック");
+
+    const Json doc = Json::parse(Cli({"list", "--json", src}).out);
+    EXPECT_EQ(doc.at("saves").at(5).at("title_text"), "孔明伝 1:四章二幕 26:37");
+    EXPECT_EQ(doc.at("saves").at(1).at("title_text"), "MEGAMAN LEGENDS[1]03:05:51      ");
+    EXPECT_EQ(Latin1(doc.at("saves").at(1).at("title")), "MEGAMAN LEGENDS 1 03:05:51      ")
+        << "the ASCII title stays as it was";
+}
+
 // Real cards: every one lists as well-formed JSON matching what the loader read, and converts
 // into another format that loads back with the same saves.
 TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
@@ -537,8 +563,9 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
     if (fixtures.empty()) {
         GTEST_SKIP() << "no fixture cards";
     }
-    const std::vector<std::string> keys = {"index",        "slot",    "blocks", "state",
-                                           "product_code", "save_id", "title",  "icons"};
+    const std::vector<std::string> keys = {"index", "slot",         "blocks",
+                                           "state", "product_code", "save_id",
+                                           "title", "title_text",   "icons"};
     int cards = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         const std::string name = entry.path().filename().string();
@@ -570,6 +597,7 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
             EXPECT_EQ(Latin1(saves[i].at("product_code")), rec.m_strProductCode);
             EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);
             EXPECT_EQ(Latin1(saves[i].at("title")), rec.m_strTitle);
+            EXPECT_EQ(saves[i].at("title_text").get<std::string>(), rec.TitleText());
             const Json& icons = saves[i].at("icons");
             ASSERT_EQ(icons.size(), 3u);
             for (const auto& icon : icons) {

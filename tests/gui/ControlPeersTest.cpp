@@ -76,11 +76,18 @@ TEST_F(ListViewPeer, EntriesGoWhereTheyAreInserted) {
     EXPECT_EQ(Focused(), -1);
 }
 
-TEST_F(ListViewPeer, TitlesShowPrintableAsciiAndMarkEveryOtherByte) {
-    peer.InsertItem(0, "A \x93\x7E\x1F\xC3\xA9~", 0);
-    EXPECT_EQ(list.item(0)->text(), QString::fromUtf8("A \uFFFD~\uFFFD\uFFFD\uFFFD~"));
-    EXPECT_EQ(peer.GetItemText(0), "A \x93\x7E\x1F\xC3\xA9~")
-        << "the bytes come back as they went in";
+TEST_F(ListViewPeer, EntriesShowUtf8TextAndMarkWhatIsNotText) {
+    const std::string text = "A \x93\x7E\x1F\xC3\xA9~城\x7F";
+    peer.InsertItem(0, text, 0);
+    EXPECT_EQ(list.item(0)->text(), QString::fromUtf8("A \uFFFD~\uFFFDé~城\uFFFD"))
+        << "a byte that is not UTF-8 and a control character show as U+FFFD";
+    EXPECT_EQ(peer.GetItemText(0), text) << "the bytes come back as they went in";
+
+    EXPECT_TRUE(list.item(0)->toolTip().isEmpty());
+    EXPECT_TRUE(peer.SetItemToolTip(0, "ドラキュラX-1 PASS 城入り口 2%"));
+    EXPECT_EQ(list.item(0)->toolTip(), QString::fromUtf8("ドラキュラX-1 PASS 城入り口 2%"));
+    EXPECT_FALSE(peer.SetItemToolTip(peer.GetItemCount(), "none"));
+    EXPECT_FALSE(peer.SetItemToolTip(-1, "none"));
 }
 
 TEST_F(ListViewPeer, FocusAndSelectionAreKeptApart) {

@@ -37,16 +37,6 @@ void ChooseFile(QFileDialog& dialog, const std::string& path) {
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-// What the list shows for a title: its printable ASCII bytes, anything else as U+FFFD.
-QString Shown(const std::string& title) {
-    QString text;
-    for (const char ch : title) {
-        const auto c = static_cast<unsigned char>(ch);
-        text += c >= 0x20 && c <= 0x7E ? QChar(c) : QChar(0xFFFD);
-    }
-    return text;
-}
-
 // Whether an entry's picture (as the list draws it) is the bitmap, pixel for pixel.
 bool SameIcon(const QVariant& decoration, const CBitmap& bitmap) {
     const QPixmap pixmap = decoration.canConvert<QPixmap>()
@@ -107,8 +97,14 @@ TEST(OpenOnQt, EveryFixtureCardListsItsSavesWithIconsAndTitles) {
             EXPECT_EQ(host.GetDlgItemText(IDC_BLOCKCOUNT), std::to_string(list->count()));
             for (int i = 0; i < list->count(); ++i) {
                 const CMemRecord& rec = *card.m_records[static_cast<std::size_t>(i)];
-                EXPECT_EQ(list->item(i)->text(), Shown(rec.m_strTitle)) << i;
+                const QString title = QString::fromStdString(rec.TitleText());
+                EXPECT_EQ(list->item(i)->text(), title) << i;
+                EXPECT_EQ(list->item(i)->toolTip(), title) << i;
                 EXPECT_TRUE(SameIcon(list->item(i)->data(Qt::DecorationRole), *rec.m_pIcon1)) << i;
+            }
+            if (file.filename() == "full-15-saves-jp.mcr") {
+                EXPECT_EQ(list->item(6)->text(),
+                          QString::fromUtf8("ドラキュラX-1 PASS 城入り口 2%"));
             }
             QTest::mouseClick(static_cast<QPushButton*>(Control(host, IDC_CLOSE)), Qt::LeftButton);
             EXPECT_EQ(list->count(), 0);

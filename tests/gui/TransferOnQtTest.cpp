@@ -80,8 +80,10 @@ TEST(TransferOnQt, ACopiedSaveIsInTheTargetFileWithItsIconOnceClosedWithSaving) 
         QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, third);
         QTest::mouseDClick(list1->viewport(), Qt::LeftButton, {}, third);
         ASSERT_EQ(list2->count(), 3);
-        EXPECT_EQ(list2->EntryText(1), from.m_records[0]->m_strTitle);
-        EXPECT_EQ(list2->EntryText(2), from.m_records[2]->m_strTitle);
+        EXPECT_EQ(list2->EntryText(1), from.m_records[0]->TitleText());
+        EXPECT_EQ(list2->EntryText(2), from.m_records[2]->TitleText());
+        EXPECT_EQ(list2->item(2)->toolTip(),
+                  QString::fromStdString(from.m_records[2]->TitleText()));
         EXPECT_EQ(dlg.m_pCard1->m_bModified, 0);
 
         QTest::mouseClick(Control(host, IDC_MEMCARD2), Qt::LeftButton);
@@ -98,7 +100,7 @@ TEST(TransferOnQt, ACopiedSaveIsInTheTargetFileWithItsIconOnceClosedWithSaving) 
             SCOPED_TRACE(i);
             const CMemRecord& want = *from.m_records[static_cast<std::size_t>(i == 1 ? 0 : 2)];
             const CMemRecord& got = *reread.m_records[static_cast<std::size_t>(i)];
-            EXPECT_EQ(list2->EntryText(i), want.m_strTitle);
+            EXPECT_EQ(list2->EntryText(i), want.TitleText());
             EXPECT_EQ(Pixels(list2->SmallIcon(list2->EntryImage(i)).toImage()),
                       Pixels(BitmapImage::ToQImage(*want.m_pIcon1)));
             EXPECT_EQ(got.BlockCount(), want.BlockCount());

@@ -72,7 +72,7 @@ std::unique_ptr<CMemCard> CardWithSaves(const std::vector<std::string>& titles, 
 std::vector<std::string> LiveTitles(const CMemCard& card) {
     std::vector<std::string> titles;
     for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
-        titles.push_back(rec->m_strTitle);
+        titles.push_back(rec->TitleText());
     }
     return titles;
 }

@@ -24,7 +24,8 @@ std::unique_ptr<CMemCard> CardWithSaves(const std::vector<std::string>& titles,
                                         CardFormat format = kFormatMCD,
                                         const std::string& fileName = "");
 
-// The titles of the card's saves not marked deleted, in record order: what its list must show.
+// The titles of the card's saves not marked deleted, in record order, as the console shows
+// them: what its list must show.
 std::vector<std::string> LiveTitles(const CMemCard& card);
 
 } // namespace testsupport

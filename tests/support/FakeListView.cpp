@@ -48,7 +48,7 @@ int FakeListView::InsertItem(int nIndex, const std::string& text, int nImage) {
     if (nIndex > GetItemCount()) {
         nIndex = GetItemCount();
     }
-    m_items.insert(m_items.begin() + nIndex, Item{text, nImage});
+    m_items.insert(m_items.begin() + nIndex, Item{text, nImage, {}});
     m_nFocus = AfterInsert(m_nFocus, nIndex);
     m_nSelected = AfterInsert(m_nSelected, nIndex);
     return nIndex;
@@ -77,6 +77,14 @@ std::string FakeListView::GetItemText(int nIndex) const {
 
 int FakeListView::GetItemImage(int nIndex) const {
     return IsIndex(nIndex) ? m_items[static_cast<std::size_t>(nIndex)].image : -1;
+}
+
+bool FakeListView::SetItemToolTip(int nIndex, const std::string& text) {
+    if (!IsIndex(nIndex)) {
+        return false;
+    }
+    m_items[static_cast<std::size_t>(nIndex)].toolTip = text;
+    return true;
 }
 
 void FakeListView::SetImageList(HIMAGELIST hImageList, int nType) {

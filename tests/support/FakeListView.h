@@ -16,6 +16,7 @@ public:
     struct Item {
         std::string text;
         int image = -1;
+        std::string toolTip;
         bool operator==(const Item&) const = default;
     };
 
@@ -26,6 +27,7 @@ public:
     bool DeleteAllItems() override;
     std::string GetItemText(int nIndex) const override;
     int GetItemImage(int nIndex) const override;
+    bool SetItemToolTip(int nIndex, const std::string& text) override;
     void SetImageList(HIMAGELIST hImageList, int nType) override;
     HIMAGELIST GetImageList(int nType) const override;
 

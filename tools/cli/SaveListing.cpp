@@ -143,6 +143,8 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
         save["product_code"] = BytesAsText(rec.m_strProductCode);
         save["save_id"] = BytesAsText(rec.m_strSaveId);
         save["title"] = BytesAsText(rec.m_strTitle);
+        // Text already, unlike the byte strings around it.
+        save["title_text"] = rec.TitleText();
         save["icons"] = std::move(icons);
         saves.push_back(std::move(save));
     });
@@ -200,7 +202,7 @@ void WriteSaveList(const CMemCard& card, std::ostream& out) {
         out << PadLeft(std::to_string(index), 2) << "  " << PadLeft(std::to_string(rec.m_nSlot), 2)
             << "  " << PadRight(TerminalText(rec.m_strProductCode), cardlayout::kProductCodeLength)
             << "  " << PadRight(TerminalText(rec.m_strSaveId), cardlayout::kSaveIdLength) << "  "
-            << TerminalText(rec.m_strTitle) << '\n';
+            << rec.TitleText() << '\n';
     });
 }
 

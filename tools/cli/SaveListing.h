@@ -28,10 +28,12 @@ std::string JsonPath(std::string_view path);
 std::string IconHex(const CBitmap& icon);
 
 // One line per save not marked deleted, in record order: index, position, product code,
-// save identifier and title.
+// save identifier and the title as the console shows it (UTF-8 text, no control characters).
 void WriteSaveList(const CMemCard& card, std::ostream& out);
 
-// The same saves as one JSON object on one line, with the file and format they came from.
+// The same saves as one JSON object on one line, with the file and format they came from. Each
+// save has "title", the ASCII title byte by byte as JsonBytes writes it, and after it
+// "title_text", the title as the console shows it.
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
 
