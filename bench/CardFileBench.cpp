@@ -1,12 +1,17 @@
 #include "CardBuilder.h"
+#include "ReferenceDecoder.h"
 #include "TempDir.h"
 #include "cardfile/CMemCard.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -69,6 +74,71 @@ void BM_LoadFullCard(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.Size()));
 }
 BENCHMARK(BM_LoadFullCard);
+
+// Where the reference decoder and our load disagree about a card file, or empty when they agree
+// on every save's position, product code, title and the pixels of all three icons. A ratio
+// between the two means something only while this stays empty.
+std::string ReferenceDisagreement(const std::string& path) {
+    auto ref = std::make_unique<refdecode::Card>();
+    if (!refdecode::DecodeCardFile(path.c_str(), *ref)) {
+        return "the reference decoder cannot read " + path;
+    }
+    CMemCard card;
+    card.m_strFileName = path;
+    card.m_nFormat = kFormatMCD;
+    card.LoadFile();
+    if (card.m_records.size() != static_cast<std::size_t>(ref->count)) {
+        return path + ": the reference found " + std::to_string(ref->count) + " saves, the load " +
+               std::to_string(card.m_records.size());
+    }
+    for (int i = 0; i < ref->count; ++i) {
+        const refdecode::Save& want = ref->saves[i];
+        const CMemRecord& got = *card.m_records[static_cast<std::size_t>(i)];
+        const std::string where = path + ", save " + std::to_string(i) + ": ";
+        if (got.m_nSlot != want.position || got.m_strProductCode != want.productCode) {
+            return where + "position or product code differ";
+        }
+        if (got.m_strTitle != want.title) {
+            return where + "title \"" + got.m_strTitle + "\" against \"" + want.title + "\"";
+        }
+        const CBitmap* icons[3] = {got.m_pIcon1.get(), got.m_pIcon2.get(), got.m_pIcon3.get()};
+        for (int f = 0; f < 3; ++f) {
+            const auto& pixels = icons[f]->Pixels();
+            if (!std::equal(pixels.begin(), pixels.end(), std::begin(want.icons[f]),
+                            std::end(want.icons[f]))) {
+                return where + "icon " + std::to_string(f + 1) + " differs";
+            }
+        }
+    }
+    return {};
+}
+
+// The same work as BM_LoadFullCard done by the plain reference decoder: one read, 15 titles,
+// 15 palettes, 45 icons. Before timing, both must agree on this card and, when the real card
+// files are there, on a real full card with Japanese titles.
+void BM_ReferenceDecode(benchmark::State& state) {
+    const FullCardFile file;
+    std::string disagreement = ReferenceDisagreement(file.Path());
+    const std::filesystem::path fixtures = testsupport::FixturesDir();
+    if (disagreement.empty() && !fixtures.empty()) {
+        disagreement = ReferenceDisagreement((fixtures / "full-15-saves-jp.mcr").string());
+    }
+    if (!disagreement.empty()) {
+        state.SkipWithError(disagreement.c_str());
+        return;
+    }
+    auto card = std::make_unique<refdecode::Card>();
+    for (auto _ : state) {
+        if (!refdecode::DecodeCardFile(file.Path().c_str(), *card)) {
+            state.SkipWithError("the reference decoder cannot read the card file");
+            return;
+        }
+        benchmark::DoNotOptimize(card.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.Size()));
+}
+BENCHMARK(BM_ReferenceDecode);
 
 // The floor under the load: open the same file, read all of it into a buffer, close it.
 void BM_ReadFileIntoBuffer(benchmark::State& state) {
