@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/CBitmap.h"
 #include "platform/IControlPeers.h"
 #include "platform/IDrawContext.h"
 #include "platform/Resources.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the file dialog is asked to show. The filter is in the "description|pattern|" form, every
 // text used as it stands.
@@ -52,6 +55,10 @@ public:
     // Shows submenu nPopup of a menu at pt and returns the command chosen, 0 for none. The
     // caller delivers the command through the window's message map.
     virtual int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) = 0;
+
+    // The picture as the bytes of a PNG file, encoded by the host's own image library; the
+    // caller writes them. Throws std::runtime_error when the host cannot encode it.
+    virtual std::vector<std::uint8_t> EncodePng(const CBitmap& picture) = 0;
 
     // Ends the modal run of the dialog.
     virtual void EndDialog(int nResult) = 0;

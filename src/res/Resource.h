@@ -39,6 +39,10 @@ inline constexpr int IDC_TYPE_DDF = 1025;
 inline constexpr int ID_POPUP_COPY = 32785;
 inline constexpr int ID_POPUP_INFO = 32787;
 inline constexpr int ID_POPUP_CUT = 32788;
+// Single saves and icons to and from files; ids kept clear of the ones above.
+inline constexpr int ID_POPUP_EXPORT = 32800;
+inline constexpr int ID_POPUP_IMPORT = 32801;
+inline constexpr int ID_POPUP_SAVEICON = 32802;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

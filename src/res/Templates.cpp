@@ -81,7 +81,13 @@ const DialogTemplate& CardTypeDialogTemplate() {
 const MenuTemplate& SaveListMenu() {
     static const MenuTemplate m{
         IDR_SAVELIST_MENU,
-        {{"Popup", {{ID_POPUP_CUT, "&Cut"}, {ID_POPUP_COPY, "C&opy"}, {ID_POPUP_INFO, "Info"}}}},
+        {{"Popup",
+          {{ID_POPUP_CUT, "&Cut"},
+           {ID_POPUP_COPY, "C&opy"},
+           {ID_POPUP_INFO, "Info"},
+           {ID_POPUP_EXPORT, "&Export..."},
+           {ID_POPUP_IMPORT, "I&mport..."},
+           {ID_POPUP_SAVEICON, "Save &Icon..."}}}},
     };
     return m;
 }

@@ -250,10 +250,13 @@ TEST_F(Prompts, PopupMenuReturnsTheChosenCommandOrNothing) {
         AnswerModal<QMenu>(
             [choose](QMenu& menu) {
                 const QList<QAction*> actions = menu.actions();
-                ASSERT_EQ(actions.size(), 3);
+                ASSERT_EQ(actions.size(), 6);
                 EXPECT_EQ(actions[0]->text(), QString("&Cut"));
                 EXPECT_EQ(actions[1]->text(), QString("C&opy"));
                 EXPECT_EQ(actions[2]->text(), QString("Info"));
+                EXPECT_EQ(actions[3]->text(), QString("&Export..."));
+                EXPECT_EQ(actions[4]->text(), QString("I&mport..."));
+                EXPECT_EQ(actions[5]->text(), QString("Save &Icon..."));
                 if (choose) {
                     menu.setActiveAction(actions[0]);
                     QTest::keyClick(&menu, Qt::Key_Return);
