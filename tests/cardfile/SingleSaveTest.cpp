@@ -175,11 +175,11 @@ TEST(SingleSave, ABlocksOnlyFileOfARealSaveGetsTheFrameTheConsoleGaveIt) {
 }
 
 TEST(SingleSave, APsvFileGivesTheSaveItsHeaderNamesWithFramesForEveryBlock) {
-    const SaveSpec spec{.productCode = "SCES-02380",
+    const SaveSpec save{.productCode = "SCES-02380",
                         .saveId = "",
                         .title = "GT2",
                         .state = cardlayout::kStateInUse};
-    const auto parts = MakeChain(spec, {0, 1, 2});
+    const auto parts = MakeChain(save, {0, 1, 2});
     TempDir dir;
     // The file's own name is what a console makes of the save id; the header's name counts.
     const std::string path = dir.File("BESCES-02380474D45.PSV");
@@ -216,9 +216,9 @@ TEST(SingleSave, APsvFileGivesTheSaveItsHeaderNamesWithFramesForEveryBlock) {
 TEST(SingleSave, AFurtherBlockOfADeletedSaveKeepsItsLife) {
     // A save the console deleted is exported as it stands; its rebuilt frames are deleted too,
     // or a card would read them as blocks of no save.
-    const SaveSpec spec{.state = 0xA1};
+    const SaveSpec save{.state = 0xA1};
     CMemRecord rec;
-    const auto parts = MakeChain(spec, {0, 1});
+    const auto parts = MakeChain(save, {0, 1});
     rec.m_frame = parts[0].frame;
     rec.m_block = parts[0].block;
     rec.AddBlock(parts[1].frame, parts[1].block, 1);
