@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev)
+          libcli11-dev nlohmann-json3-dev libpng-dev)
 if [ "${1:-}" != "--nogui" ]; then
     # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese texts.
     packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)

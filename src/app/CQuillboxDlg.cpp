@@ -83,6 +83,9 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, BN_CLICKED, IDC_MOVE, &CQuillboxDlg::OnMoveSave},
         {WM_NOTIFY, NM_DBLCLK, IDC_LIST1, &CQuillboxDlg::OnDblclkList},
         {WM_NOTIFY, NM_DBLCLK, IDC_LIST2, &CQuillboxDlg::OnDblclkList},
+        {WM_COMMAND, 0, ID_POPUP_EXPORT, &CQuillboxDlg::OnExportSave},
+        {WM_COMMAND, 0, ID_POPUP_IMPORT, &CQuillboxDlg::OnImportSave},
+        {WM_COMMAND, 0, ID_POPUP_SAVEICON, &CQuillboxDlg::OnSaveIcon},
     };
     return kMessageMap;
 }

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -125,6 +127,13 @@ protected:
     // A double click in either list is a Copy.
     void OnDblclkList(NMHDR* pNMHDR, LRESULT* pResult);
 
+    // The popup menu's file commands: Export writes the focused save into a single-save file,
+    // Import adds the save of such a file to the current card under Copy's rules, Save Icon
+    // writes the focused save's icon frames as a PNG picture. Defined in commands/.
+    void OnExportSave();
+    void OnImportSave();
+    void OnSaveIcon();
+
 private:
     using CommandHandler = void (CQuillboxDlg::*)();
     using NotifyHandler = void (CQuillboxDlg::*)(NMHDR*, LRESULT*);
@@ -156,6 +165,15 @@ private:
 
     // Asks whether to replace strTarget when it exists; returns whether to go on.
     bool ConfirmReplace(const std::string& strTarget);
+
+    // The save the focused entry of the current list stands for, or null.
+    const CMemRecord* FocusedSave() const;
+
+    // Asks for the file a Save File dialog with request names, puts dottedExtension on a name
+    // that does not end in it, and asks before that file is replaced. Returns the path, or
+    // nothing when the user gave none or would not replace it.
+    std::optional<std::string> AskTargetFile(FileDialogRequest request,
+                                             std::string_view dottedExtension);
 
     // What Copy and Move share: the checks, and the copy of the selected save appended to the
     // other slot's card, list and image list. Returns whether the copy was made, and in nSource

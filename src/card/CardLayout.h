@@ -32,7 +32,12 @@ inline constexpr std::size_t kDirectoryTailSize = kBlockSize - kDirectoryTailOff
 
 // Directory frame fields.
 inline constexpr std::size_t kStateOffset = 0x00;
+inline constexpr std::size_t kSaveSizeOffset = 0x04; // first block: the save's size in bytes
 inline constexpr std::size_t kNextBlockOffset = 0x08;
+// The console names a save with 20 characters from 0x0A on: a region ("BA", "BE", "BI"), the
+// product code and the save identifier, ended by a zero byte.
+inline constexpr std::size_t kRegionOffset = 0x0A;
+inline constexpr std::size_t kRegionLength = 2;
 inline constexpr std::size_t kProductCodeOffset = 0x0C;
 inline constexpr std::size_t kProductCodeLength = 10;
 inline constexpr std::size_t kSaveIdOffset = kProductCodeOffset + kProductCodeLength;
@@ -71,6 +76,8 @@ inline constexpr std::size_t kTitleAreaLength = kTitleCodeCount * 2;
 // mix in single-byte characters.
 inline constexpr std::size_t kTitleTextOffset = 0x04;
 inline constexpr std::size_t kTitleTextLength = 64;
+// The icon's display flag: 0x11, 0x12 or 0x13 for an icon of 1, 2 or 3 frames.
+inline constexpr std::size_t kIconFlagOffset = 0x02;
 inline constexpr std::size_t kClutOffset = 0x60;
 inline constexpr std::size_t kClutEntries = 16;
 inline constexpr std::size_t kClutSize = kClutEntries * 2;
@@ -88,6 +95,8 @@ static_assert(DirFrameOffset(0) == 0x80 && DirFrameOffset(kSlotCount - 1) == 0x7
 static_assert(BlockOffset(kSlotCount - 1) + kBlockSize == kImageSize);
 static_assert(kDirectoryTailOffset == 0x800 && kDirectoryTailSize == 6144);
 static_assert(kSaveIdOffset == 0x16 && kSaveIdOffset + kSaveIdLength == 0x1E);
+static_assert(kRegionOffset + kRegionLength == kProductCodeOffset);
+static_assert(kSaveSizeOffset + 4 == kNextBlockOffset && kNextBlockOffset + 2 == kRegionOffset);
 static_assert(kTitleAreaLength == 0x50 && kTitleAreaLength <= kClutOffset);
 static_assert(
     kTitleTextOffset == kTitleAreaOffset + 2 * 2,

@@ -1,6 +1,7 @@
 #include "gui/QtDialogHost.h"
 #include "gui/Utf8.h"
 
+#include "gui/BitmapImage.h"
 #include "gui/CardTypeDialog.h"
 #include "gui/ClientOverlay.h"
 #include "gui/DialogWindow.h"
@@ -13,6 +14,8 @@
 #include "res/Resource.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCursor>
 #include <QMenu>
 
@@ -173,6 +176,16 @@ int QtDialogHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
     }
     const QAction* chosen = popup.exec(QPoint(pt.x, pt.y));
     return chosen ? chosen->data().toInt() : 0;
+}
+
+std::vector<std::uint8_t> QtDialogHost::EncodePng(const CBitmap& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!BitmapImage::ToQImage(picture).save(&buffer, "PNG")) {
+        throw std::runtime_error("Cannot encode the icon as PNG.");
+    }
+    return {png.begin(), png.end()};
 }
 
 void QtDialogHost::EndDialog(int nResult) {

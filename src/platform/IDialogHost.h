@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/CBitmap.h"
 #include "platform/IControlPeers.h"
 #include "platform/IDrawContext.h"
 #include "platform/Resources.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +59,9 @@ public:
     // The files of the drop being delivered as WM_DROPFILES, in the order the user gave them;
     // empty at any other time.
     virtual std::vector<std::string> DroppedFiles() const = 0;
+    // The picture as the bytes of a PNG file, encoded by the host's own image library; the
+    // caller writes them. Throws std::runtime_error when the host cannot encode it.
+    virtual std::vector<std::uint8_t> EncodePng(const CBitmap& picture) = 0;
 
     // Ends the modal run of the dialog.
     virtual void EndDialog(int nResult) = 0;

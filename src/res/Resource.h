@@ -41,6 +41,10 @@ inline constexpr int ID_POPUP_INFO = 32787;
 inline constexpr int ID_POPUP_CUT = 32788;
 // Shows what is wrong with the current card (the popup's item, and Ctrl+K anywhere).
 inline constexpr int ID_CHECK_CARD = 32790;
+// Single saves and icons to and from files; ids kept clear of the ones above.
+inline constexpr int ID_POPUP_EXPORT = 32800;
+inline constexpr int ID_POPUP_IMPORT = 32801;
+inline constexpr int ID_POPUP_SAVEICON = 32802;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

@@ -86,6 +86,9 @@ const MenuTemplate& SaveListMenu() {
           {{ID_POPUP_CUT, "&Cut"},
            {ID_POPUP_COPY, "C&opy"},
            {ID_POPUP_INFO, "Info"},
+           {ID_POPUP_EXPORT, "&Export..."},
+           {ID_POPUP_IMPORT, "I&mport..."},
+           {ID_POPUP_SAVEICON, "Save &Icon..."},
            {ID_CHECK_CARD, "Check &Card...\tCtrl+K"}}}},
     };
     return m;

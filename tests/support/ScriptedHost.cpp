@@ -369,6 +369,21 @@ int ScriptedHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
     return nCommand;
 }
 
+std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture) {
+    const std::string head =
+        "PNG " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + "\n";
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    for (const COLORREF c : picture.Pixels()) {
+        bytes.insert(bytes.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> ScriptedHost::EncodePng(const CBitmap& picture) {
+    m_encoded.push_back(picture);
+    return ScriptedPng(picture);
+}
+
 void ScriptedHost::EndDialog(int nResult) {
     if (!m_bRunning) {
         return;

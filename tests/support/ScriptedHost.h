@@ -41,6 +41,10 @@ using TextMatcher = testing::Matcher<const std::string&>;
 //
 // A prompt that the script does not expect next, or that differs from what the script
 // expects, fails the test; so does a step still waiting when the host goes away.
+// What the scripted host gives back for a picture it is asked to encode as PNG: bytes that
+// name its size and colours, so that a test can tell which picture went into a file.
+std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture);
+
 class ScriptedHost : public IDialogHost, public IAppHost {
 public:
     class Step {
@@ -178,6 +182,8 @@ public:
     void DropSave(CDialog& dlg, int nItem, int nId);
     // The pixels drawn on the client area, by (x, y); erased ones are gone again.
     const std::map<std::pair<int, int>, COLORREF>& ClientPixels() const { return m_pixels; }
+    // Every picture handed to EncodePng, in order.
+    const std::vector<CBitmap>& EncodedPictures() const { return m_encoded; }
 
     // --- The script.
 
@@ -214,6 +220,8 @@ public:
     std::unique_ptr<IDrawContext> GetClientDC() override;
     CPoint GetCursorPos() const override { return m_cursor; }
     int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) override;
+    // Keeps the picture and stands in for its PNG with ScriptedPng(picture).
+    std::vector<std::uint8_t> EncodePng(const CBitmap& picture) override;
     void EndDialog(int nResult) override;
     std::vector<std::string> DroppedFiles() const override { return m_dropped; }
 
@@ -244,6 +252,7 @@ private:
     CPoint m_cursor;
     std::vector<std::string> m_dropped;
     std::map<std::pair<int, int>, COLORREF> m_pixels;
+    std::vector<CBitmap> m_encoded;
 
     std::function<void(CDialog&)> m_session;
     std::string m_strAppName = "quillbox";

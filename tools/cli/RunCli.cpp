@@ -1,9 +1,12 @@
 #include "cli/RunCli.h"
 
+#include "card/IconStrip.h"
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardCheck.h"
 #include "cardfile/CardFormat.h"
 #include "cardfile/SaveTransfer.h"
+#include "cardfile/SingleSave.h"
+#include "cli/IconPng.h"
 #include "cli/SaveListing.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
@@ -29,6 +32,9 @@ constexpr const char kUsageNotes[] =
     "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
     "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
     "and clear write each changed card back into its own file and print its path.\n"
+    "export writes a .mcs file and icon a .png file, each adding the extension to a FILE\n"
+    "that does not end in it; an existing FILE is replaced only with --force. import\n"
+    "reads .mcs, .psv, or bare save blocks in a file named like BASLUS-01234NAME.\n"
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
 
@@ -389,6 +395,117 @@ Action BindClear(CLI::App& command) {
     return [a](std::ostream& out) { return RunClear(*a, out); };
 }
 
+// export [--format F] [--force] CARD N FILE
+
+struct ExportArguments {
+    std::optional<CardFormat> format;
+    bool force = false;
+    std::string card;
+    int nIndex = 0;
+    std::string file;
+};
+
+int RunExport(const ExportArguments& a, std::ostream& out) {
+    const std::string path = WithSingleSaveExtension(a.file, kMcsExtension);
+    if (!a.force && CFile::Exists(path)) {
+        throw Refusal(path + " exists; use --force to replace it");
+    }
+    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    WriteMcs(card.Save(a.nIndex), path, true);
+    out << path << '\n';
+    return kExitDone;
+}
+
+Action BindExport(CLI::App& command) {
+    auto a = std::make_shared<ExportArguments>();
+    AddFormatOption(command, "--format", a->format);
+    command.add_flag("--force", a->force);
+    AddFileOperand(command, "CARD", a->card);
+    AddIndexOperand(command, a->nIndex);
+    AddFileOperand(command, "FILE", a->file);
+    return [a](std::ostream& out) { return RunExport(*a, out); };
+}
+
+// import [--format F] CARD FILE
+
+struct ImportArguments {
+    std::optional<CardFormat> format;
+    std::string card;
+    std::string file;
+};
+
+int RunImport(const ImportArguments& a, std::ostream& out) {
+    OpenedCard target(a.card, a.format.value_or(FormatOfPath(a.card)));
+    // Copy's checks in Copy's order: a full card is refused before the file is read.
+    if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
+        throw Refusal(pszRefusal);
+    }
+    const std::unique_ptr<CMemRecord> save = ReadSingleSave(a.file);
+    if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, *save)) {
+        throw Refusal(pszRefusal);
+    }
+    target.card.AppendCopy(*save, target.card.CountLiveRecords());
+    target.WriteBack(out);
+    return kExitDone;
+}
+
+Action BindImport(CLI::App& command) {
+    auto a = std::make_shared<ImportArguments>();
+    AddFormatOption(command, "--format", a->format);
+    AddFileOperand(command, "CARD", a->card);
+    AddFileOperand(command, "FILE", a->file);
+    return [a](std::ostream& out) { return RunImport(*a, out); };
+}
+
+// icon [--format F] [--scale K] [--force] CARD N FILE
+
+struct IconArguments {
+    std::optional<CardFormat> format;
+    int nScale = 1;
+    bool force = false;
+    std::string card;
+    int nIndex = 0;
+    std::string file;
+};
+
+CLI::Validator ScaleCheck() {
+    return CLI::Validator(
+        [](std::string& value) {
+            int n = 0;
+            const bool bNumber = CLI::detail::lexical_cast(value, n);
+            return bNumber && n >= 1 && n <= iconstrip::kMaxScale
+                       ? std::string()
+                       : "--scale takes a whole number from 1 to " +
+                             std::to_string(iconstrip::kMaxScale) + ", not '" + value + "'";
+        },
+        "");
+}
+
+int RunIcon(const IconArguments& a, std::ostream& out) {
+    const std::string path = WithSingleSaveExtension(a.file, ".png");
+    if (!a.force && CFile::Exists(path)) {
+        throw Refusal(path + " exists; use --force to replace it");
+    }
+    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    cli::WritePng(iconstrip::Make(card.Save(a.nIndex), a.nScale), path, true);
+    out << path << '\n';
+    return kExitDone;
+}
+
+Action BindIcon(CLI::App& command) {
+    auto a = std::make_shared<IconArguments>();
+    AddFormatOption(command, "--format", a->format);
+    command.add_option("--scale", a->nScale)
+        ->type_name("K")
+        ->check(ScaleCheck())
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    command.add_flag("--force", a->force);
+    AddFileOperand(command, "CARD", a->card);
+    AddIndexOperand(command, a->nIndex);
+    AddFileOperand(command, "FILE", a->file);
+    return [a](std::ostream& out) { return RunIcon(*a, out); };
+}
+
 // The commands in the order the usage lists them. A new command is a row here and its bind
 // function; the usage lines follow from both.
 constexpr CommandSpec kCommands[] = {
@@ -413,6 +530,15 @@ constexpr CommandSpec kCommands[] = {
      "claimed twice or by nobody, size fields, the DexDrive header, the file's length;\n"
      "exit 1 when it finds anything",
      BindCheck},
+    {"export", "writes save N of CARD into FILE as a single save (.mcs)", BindExport},
+    {"import",
+     "adds the single save in FILE to CARD, unless CARD is full or holds the same\n"
+     "save",
+     BindImport},
+    {"icon",
+     "writes the icon frames of save N of CARD side by side into FILE as a PNG,\n"
+     "each pixel repeated K times across and down",
+     BindIcon},
 };
 
 // The tool's command line: the commands with their options, and what each one does.
