@@ -192,24 +192,27 @@ TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
         "  quillbox-card move [--from F] [--to F] SRC N DST\n"
         "  quillbox-card delete [--format F] CARD N\n"
         "  quillbox-card clear [--format F] CARD\n"
+        "  quillbox-card undelete [--format F] CARD N\n"
         "  quillbox-card --help | --version\n"
         "\n"
-        "list     the saves of CARD, one per line, or as JSON with --json\n"
-        "convert  writes the saves of SRC into DST in another format; an existing DST is\n"
-        "         updated in place only with --force\n"
-        "new      creates CARD as an empty card file; an existing file is replaced only with\n"
-        "         --force\n"
-        "copy     copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
-        "         save (product code and title)\n"
-        "move     as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
-        "delete   deletes save N of CARD\n"
-        "clear    deletes every save of CARD\n"
+        "list      the saves of CARD, one per line, or as JSON with --json\n"
+        "convert   writes the saves of SRC into DST in another format; an existing DST is\n"
+        "          updated in place only with --force\n"
+        "new       creates CARD as an empty card file; an existing file is replaced only with\n"
+        "          --force\n"
+        "copy      copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
+        "          save (product code and title)\n"
+        "move      as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
+        "delete    deletes save N of CARD\n"
+        "clear     deletes every save of CARD\n"
+        "undelete  restores save N of CARD, which the console deleted, when every block it needs\n"
+        "          is still free\n"
         "\n"
         "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
         "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
         "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-        "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
-        "and clear write each changed card back into its own file and print its path.\n"
+        "print the path they wrote. N is a save's index as list prints it. copy, move, delete,\n"
+        "clear and undelete write each changed card back into its own file and print its path.\n"
         "\n"
         "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
     EXPECT_EQ(Cli({"--help"}).out, usage);
@@ -261,7 +264,7 @@ TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
     const Result r = Cli({"list", path});
     EXPECT_EQ(r.code, kExitDone) << r.err;
     EXPECT_EQ(r.out, " 0   2  SLUS-01234  GAME0001  Q\"\\xe9\\x01\n"
-                     " 1   5  BESLES-123  Z\\x5c     B\n");
+                     " 1   5  BESLES-123  Z\\x5c     B  (deleted on the console)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -280,11 +283,11 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
                   "\"SLUS-01234\", \"save_id\": \"GAME0001\", "
                   "\"title\": \"Q\\\"\xc3\xa9\\u0001\", \"icons\": [\"" +
                   redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
-                  "\"]}, "
+                  "\"], \"deleted\": false}, "
                   "{\"index\": 1, \"slot\": 5, \"blocks\": 1, \"state\": 161, \"product_code\": "
                   "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", "
                   "\"icons\": [\"" +
-                  black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
+                  black + "\", \"" + black + "\", \"" + black + "\"], \"deleted\": true}]}\n");
     EXPECT_TRUE(Json::accept(r.out));
 }
 
@@ -533,8 +536,8 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
     if (fixtures.empty()) {
         GTEST_SKIP() << "no fixture cards";
     }
-    const std::vector<std::string> keys = {"index",        "slot",    "blocks", "state",
-                                           "product_code", "save_id", "title",  "icons"};
+    const std::vector<std::string> keys = {"index",   "slot",  "blocks", "state",  "product_code",
+                                           "save_id", "title", "icons",  "deleted"};
     int cards = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         const std::string name = entry.path().filename().string();
@@ -566,6 +569,7 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
             EXPECT_EQ(Latin1(saves[i].at("product_code")), rec.m_strProductCode);
             EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);
             EXPECT_EQ(Latin1(saves[i].at("title")), rec.m_strTitle);
+            EXPECT_EQ(saves[i].at("deleted").get<bool>(), rec.IsConsoleDeleted());
             const Json& icons = saves[i].at("icons");
             ASSERT_EQ(icons.size(), 3u);
             for (const auto& icon : icons) {

@@ -26,10 +26,12 @@ std::string JsonPath(std::string_view path);
 std::string IconHex(const CBitmap& icon);
 
 // One line per save not marked deleted, in record order: index, position, product code,
-// save identifier and title.
+// save identifier and title, and "(deleted on the console)" after the title of a save the
+// console deleted.
 void WriteSaveList(const CMemCard& card, std::ostream& out);
 
-// The same saves as one JSON object on one line, with the file and format they came from.
+// The same saves as one JSON object on one line, with the file and format they came from;
+// "deleted" says whether the console deleted a save.
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
 
