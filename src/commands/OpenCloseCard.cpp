@@ -86,6 +86,7 @@ void CQuillboxDlg::FillSaveList(const CMemCard& card) {
     for (const auto& rec : card.m_records) {
         m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
         m_pCurList->InsertItem(i, rec->m_strTitle, i);
+        ShowSaveState(*m_pCurList, i, *rec);
         ++i;
     }
 }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kTextRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kGreyedRole = Qt::UserRole + 2;
+constexpr int kNoteRole = Qt::UserRole + 3; // UTF-8, shown as the tool tip
 
 // An entry whose icon is looked up in its list's image list whenever it is drawn.
 class ListViewItem : public QListWidgetItem {
@@ -29,6 +31,14 @@ public:
             const auto* owner = static_cast<const ListViewWidget*>(listWidget());
             const QPixmap icon = owner ? owner->SmallIcon(data(kImageRole).toInt()) : QPixmap();
             return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        if (role == Qt::ForegroundRole && data(kGreyedRole).toBool() && listWidget()) {
+            // Asked each time it is drawn, so that it follows a change of palette.
+            return listWidget()->palette().brush(QPalette::Disabled, QPalette::Text);
+        }
+        if (role == Qt::ToolTipRole) {
+            const QByteArray note = data(kNoteRole).toByteArray();
+            return note.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(note));
         }
         return QListWidgetItem::data(role);
     }
@@ -143,6 +153,15 @@ std::string ListViewWidget::EntryText(int nIndex) const {
 int ListViewWidget::EntryImage(int nIndex) const {
     const QListWidgetItem* entry = item(nIndex);
     return entry ? entry->data(kImageRole).toInt() : -1;
+}
+
+void ListViewWidget::SetEntryGreyed(int nIndex, bool bGreyed, const std::string& note) {
+    QListWidgetItem* entry = item(nIndex);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->setData(kGreyedRole, bGreyed);
+    entry->setData(kNoteRole, QByteArray::fromStdString(note));
 }
 
 int ListViewWidget::NextEntry(int nStart, UINT nFlags) const {

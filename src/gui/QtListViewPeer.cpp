@@ -40,6 +40,12 @@ int QtListViewPeer::GetItemImage(int nIndex) const {
     return List() ? List()->EntryImage(nIndex) : -1;
 }
 
+void QtListViewPeer::SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) {
+    if (List()) {
+        List()->SetEntryGreyed(nIndex, bGreyed, note);
+    }
+}
+
 void QtListViewPeer::SetImageList(HIMAGELIST hImageList, int nType) {
     if (List()) {
         List()->SetImageList(std::move(hImageList), nType);

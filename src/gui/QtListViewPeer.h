@@ -16,6 +16,7 @@ public:
     bool DeleteAllItems() override;
     std::string GetItemText(int nIndex) const override;
     int GetItemImage(int nIndex) const override;
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) override;
     void SetImageList(HIMAGELIST hImageList, int nType) override;
     HIMAGELIST GetImageList(int nType) const override;
 

@@ -34,6 +34,9 @@ public:
     bool DeleteItem(int nIndex) { return Peer().DeleteItem(nIndex); }
     bool DeleteAllItems() { return Peer().DeleteAllItems(); }
     std::string GetItemText(int nIndex) const { return Peer().GetItemText(nIndex); }
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) {
+        Peer().SetItemGreyed(nIndex, bGreyed, note);
+    }
     void SetImageList(CImageList* pImageList, int nType) {
         Peer().SetImageList(pImageList ? pImageList->GetSafeHandle() : nullptr, nType);
     }

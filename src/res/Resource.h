@@ -39,6 +39,7 @@ inline constexpr int IDC_TYPE_DDF = 1025;
 inline constexpr int ID_POPUP_COPY = 32785;
 inline constexpr int ID_POPUP_INFO = 32787;
 inline constexpr int ID_POPUP_CUT = 32788;
+inline constexpr int ID_POPUP_RESTORE = 32789;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

@@ -81,7 +81,11 @@ const DialogTemplate& CardTypeDialogTemplate() {
 const MenuTemplate& SaveListMenu() {
     static const MenuTemplate m{
         IDR_SAVELIST_MENU,
-        {{"Popup", {{ID_POPUP_CUT, "&Cut"}, {ID_POPUP_COPY, "C&opy"}, {ID_POPUP_INFO, "Info"}}}},
+        {{"Popup",
+          {{ID_POPUP_CUT, "&Cut"},
+           {ID_POPUP_RESTORE, "&Restore"},
+           {ID_POPUP_COPY, "C&opy"},
+           {ID_POPUP_INFO, "Info"}}}},
     };
     return m;
 }

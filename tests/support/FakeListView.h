@@ -16,6 +16,8 @@ public:
     struct Item {
         std::string text;
         int image = -1;
+        bool greyed = false;
+        std::string note;
         bool operator==(const Item&) const = default;
     };
 
@@ -26,6 +28,7 @@ public:
     bool DeleteAllItems() override;
     std::string GetItemText(int nIndex) const override;
     int GetItemImage(int nIndex) const override;
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) override;
     void SetImageList(HIMAGELIST hImageList, int nType) override;
     HIMAGELIST GetImageList(int nType) const override;
 
@@ -39,6 +42,8 @@ public:
     int SelectedItem() const { return m_nSelected; }
     const std::vector<Item>& Items() const { return m_items; }
     std::vector<std::string> ItemTexts() const;
+    // The entries shown greyed, by index.
+    std::vector<int> GreyedItems() const;
 
 private:
     bool IsIndex(int nIndex) const;
