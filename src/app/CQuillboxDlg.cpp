@@ -70,6 +70,7 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, 0, ID_POPUP_CUT, &CQuillboxDlg::OnPopupCut},
         {WM_COMMAND, 0, ID_CHECK_CARD, &CQuillboxDlg::OnCheckCard},
         {WM_COMMAND, 1, ID_CHECK_CARD, &CQuillboxDlg::OnCheckCard},
+        {WM_COMMAND, 0, ID_POPUP_RESTORE, &CQuillboxDlg::OnPopupRestore},
         {WM_COMMAND, BN_CLICKED, IDC_DELETE, &CQuillboxDlg::OnDeleteSave},
         {WM_COMMAND, BN_CLICKED, IDC_CLEAR, &CQuillboxDlg::OnClearCard},
         {WM_COMMAND, BN_CLICKED, IDC_MEMCARD1, &CQuillboxDlg::OnMemCard1},
@@ -187,8 +188,16 @@ void CQuillboxDlg::OnRclickList1(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
         return;
     }
     const CPoint pt = m_pHost->GetCursorPos();
-    const int nCommand =
-        m_pHost->TrackPopupMenu(SaveListMenu(), 0, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt);
+    // Restore is for a save the console deleted; for any other it is there but greyed.
+    MenuTemplate menu = SaveListMenu();
+    const CMemRecord* pFocused =
+        m_pCurCard != nullptr ? m_pCurCard->LiveRecord(GetFocusedItem()) : nullptr;
+    for (MenuItemTemplate& item : menu.popups.front().items) {
+        if (item.id == ID_POPUP_RESTORE) {
+            item.bGrayed = pFocused == nullptr || !pFocused->IsConsoleDeleted();
+        }
+    }
+    const int nCommand = m_pHost->TrackPopupMenu(menu, 0, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt);
     *pResult = 0;
     // The chosen command comes after the menu has closed, as any other command does.
     if (nCommand != 0) {

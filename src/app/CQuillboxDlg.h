@@ -110,6 +110,9 @@ protected:
     void OnRclickList1(NMHDR* pNMHDR, LRESULT* pResult);
     void OnPopupCut();
     void OnCheckCard();
+    // Restore, beside Cut: brings back the focused save when the console deleted it. Defined in
+    // commands/.
+    void OnPopupRestore();
     void OnMemCard1();
     void OnMemCard2();
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -178,5 +181,19 @@ private:
     // What Copy and Move share: the checks, and the copy of the selected save appended to the
     // other slot's card, list and image list. Returns whether the copy was made, and in nSource
     // the list index of the save copied.
-    bool CopySelectedSave(int& nSource);
+    bool CopySelectedSave(int& nSource, bool bMove);
+
+    // Restores save nItem of the current card, which the console deleted, and shows its entry
+    // as a save in use; otherwise tells the user why not. Returns whether it was restored.
+    bool RestoreSave(int nItem);
+
+    // Before save nItem of the current card, which the console deleted, goes onto a Memory
+    // Library card: says that such a card keeps only saves in use and offers to restore it
+    // first. Returns whether to go on, with the save restored.
+    bool OfferRestoreForLibrary(int nItem, bool bMove);
+
+    // Before the current card, holding saves the console deleted, is converted into a Memory
+    // Library file: offers to restore them first or to leave them out. Returns whether to go
+    // on; those that could not be restored are left out once the user agreed.
+    bool OfferRestoreAllForLibrary();
 };

@@ -61,6 +61,21 @@ void CMemRecord::AddBlock(const cardlayout::Frame& frame, const cardlayout::Bloc
     m_more.push_back({frame, block, nSlot});
 }
 
+bool CMemRecord::IsConsoleDeleted() const {
+    using namespace cardlayout;
+    const std::uint8_t state = m_frame[kStateOffset];
+    return StateLife(state) == kLifeDeleted && StateLinkPart(state) == kLinkFirst;
+}
+
+void CMemRecord::SetLiveStates() {
+    using namespace cardlayout;
+    m_frame = savechain::Restated(m_frame, kStateInUse);
+    for (std::size_t i = 0; i < m_more.size(); ++i) {
+        const std::uint8_t state = i + 1 == m_more.size() ? kStateLast : kStateMiddle;
+        m_more[i].frame = savechain::Restated(m_more[i].frame, state);
+    }
+}
+
 cardlayout::Frame CMemRecord::PlacedFrame(int i, int p) const {
     return savechain::Relinked(BlockFrame(i), savechain::LinkFor(i, BlockCount(), p));
 }

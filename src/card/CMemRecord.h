@@ -56,6 +56,16 @@ public:
     void AddBlock(const cardlayout::Frame& frame, const cardlayout::Block& block,
                   std::int32_t nSlot);
 
+    // Whether the console deleted the save: its first frame is a first block in the deleted
+    // life (0xA1). A console deletes by flipping the state of each block and nothing more, so
+    // such a save is still whole unless a later save took one of its blocks.
+    bool IsConsoleDeleted() const;
+
+    // Gives every block the live state of its part in the save: 0x51 for the first block, 0x52
+    // for a middle one and 0x53 for the last. Each check byte takes the same change as its state
+    // byte, so a wrong one stays exactly as wrong.
+    void SetLiveStates();
+
     // The frame that block i carries once the save is placed on an image from position p on:
     // linked to the next position, the last one to the end mark.
     cardlayout::Frame PlacedFrame(int i, int p) const;

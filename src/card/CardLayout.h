@@ -63,8 +63,11 @@ inline constexpr std::uint8_t StateLife(std::uint8_t state) {
     return static_cast<std::uint8_t>(state & 0xF0u);
 }
 inline constexpr std::uint16_t kNoNextBlock = 0xFFFF;
+inline constexpr std::uint8_t kLifeLive = 0x50;
+inline constexpr std::uint8_t kLifeDeleted = 0xA0;
 static_assert(StateLinkPart(kStateInUse) == kLinkFirst && StateLinkPart(kStateLast) == kLinkLast);
 static_assert(StateLife(kStateMiddle) == StateLife(kStateInUse));
+static_assert(StateLife(kStateInUse) == kLifeLive && StateLife(kStateFree) == kLifeDeleted);
 
 // First block of a save.
 inline constexpr std::size_t kTitleAreaOffset = 0x00;

@@ -109,6 +109,14 @@ Frame Relinked(const Frame& frame, std::uint16_t next) {
     return f;
 }
 
+Frame Restated(const Frame& frame, std::uint8_t state) {
+    Frame f = frame;
+    const auto diff = static_cast<std::uint8_t>(f[kStateOffset] ^ state);
+    f[kStateOffset] = state;
+    f[kChecksumOffset] = static_cast<std::uint8_t>(f[kChecksumOffset] ^ diff);
+    return f;
+}
+
 std::uint16_t LinkFor(int i, int k, int p) {
     return i + 1 < k ? static_cast<std::uint16_t>(p + i + 1) : kNoNextBlock;
 }

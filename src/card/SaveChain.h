@@ -60,6 +60,9 @@ int FurtherEntries(const cardlayout::Frame& first, std::span<const cardlayout::F
 // so a frame with a correct check byte keeps a correct one, and a wrong one stays as wrong.
 cardlayout::Frame Relinked(const cardlayout::Frame& frame, std::uint16_t next);
 
+// A frame with its state byte set to state, the check byte changed by as much, as Relinked does.
+cardlayout::Frame Restated(const cardlayout::Frame& frame, std::uint8_t state);
+
 // The link a writer gives block i of a save of k blocks placed from position p on: the next
 // position, or the end mark on the last block.
 std::uint16_t LinkFor(int i, int k, int p);

@@ -2,6 +2,7 @@
 
 #include "card/CMemRecord.h"
 #include "cardfile/CardFormat.h"
+#include "cardfile/Undelete.h"
 #include "platform/CSafeFile.h"
 
 #include <cstdint>
@@ -77,12 +78,27 @@ public:
     // is not marked deleted and stands at list position nSlot. Returns the new record.
     CMemRecord& AppendCopy(const CMemRecord& src, int nSlot);
 
+    // Brings back the save with visible number nIndex, which the console deleted: every block
+    // gets its live state again (0x51, 0x52, 0x53, check bytes changed by as much), and the save
+    // is marked changed and the card modified. A save whose links the console cleared takes
+    // back the unclaimed deleted blocks right after it, as many as its size names. Refused,
+    // changing nothing, when a block the save needs is no longer its own; the result says which
+    // and, when another save took it, which save.
+    UndeleteResult Undelete(int nIndex);
+
+    // Number of saves not marked deleted that the console deleted.
+    int CountConsoleDeleted() const;
+
     CardFormat m_nFormat = kFormatMCD;
     std::uint8_t m_bModified = 0;
     int m_nCount = 0; // records kept by the load; Copy, Move and Delete leave it alone
     std::string m_strFileName;
     CMemRecord* m_pCurRecord = nullptr; // points into m_records
     std::vector<std::unique_ptr<CMemRecord>> m_records;
+    // Deleted middle and last blocks of the loaded image that no save claimed: on a card whose
+    // console cleared a deleted save's links, the rest of that save. Kept for Undelete only;
+    // they are not listed, and the writers pass over them as over free blocks.
+    std::vector<CSaveBlock> m_orphans;
 
 private:
     // One writer per container. Each takes the target path as given; a path without any "."
@@ -108,6 +124,12 @@ private:
     // The safe file a writer writes strTarget through: a copy of the file to update, or empty
     // when the file is built anew.
     CSafeFile::Start WriterStart(const std::string& strTarget, CardFormat nFormat) const;
+
+    // Whether record r can be restored, and with which of m_orphans (indices, in save order).
+    UndeleteResult JudgeUndelete(std::size_t r, std::vector<std::size_t>& tail) const;
+
+    // The save read from this card image that holds position p among its blocks, if any does.
+    const CMemRecord* LoadedHolderOf(int p) const;
 
     bool m_bCreating = false; // set while CreateFile writes
 };

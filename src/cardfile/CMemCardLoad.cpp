@@ -96,6 +96,9 @@ void CMemCard::LoadFile() {
             rec->m_frame = frames[i];
             rec->m_block = blocks[i];
             if (rec->Decode(p) != 1) {
+                if (savechain::ContinuesSave(frames[i], kLifeDeleted)) {
+                    m_orphans.push_back({frames[i], blocks[i], p});
+                }
                 continue;
             }
             for (const int q : dir.further[i]) {

@@ -196,7 +196,9 @@ void CMemCard::WriteMLB(std::string strPath) {
         if (bForce) {
             rec->m_bChanged = 1;
         }
-        if (rec->m_bDeleted == 1) {
+        // A save the console deleted would sit in the file where no reader of it looks: the
+        // reader keeps saves in use only. The window and the tool ask about such saves first.
+        if (rec->m_bDeleted == 1 || rec->IsConsoleDeleted()) {
             continue;
         }
         if (rec->m_bChanged == 1 || !SitsAtEntry(*rec, static_cast<int>(n))) {

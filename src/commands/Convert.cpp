@@ -44,6 +44,11 @@ void CQuillboxDlg::OnConvert() {
             return;
         }
     }
-    // The card stays what it was: its own file, format, list and modified flag.
+    if (target == kFormatMLB && m_pCurCard->CountConsoleDeleted() > 0 &&
+        !OfferRestoreAllForLibrary()) {
+        return;
+    }
+    // The card stays what it was: its own file, format, list and modified flag. Only saves the
+    // user chose to restore change it.
     m_pCurCard->SaveFile(strPath, target);
 }

@@ -18,7 +18,7 @@ CImageList& ImageListOf(CCardSlot& slot) {
 
 } // namespace
 
-bool CQuillboxDlg::CopySelectedSave(int& nSource) {
+bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
     if (m_pCurList == nullptr || m_pCurList->GetItemCount() < 1 || m_pCurCard == nullptr) {
         return false;
     }
@@ -44,6 +44,12 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource) {
         m_pHost->AfxMessageBox(pszRefusal, MB_OK);
         return false;
     }
+    // Asked only once the target is known to take the save, so that a save restored for the
+    // copy is then copied.
+    if (targetCard.m_nFormat == kFormatMLB && pSource->IsConsoleDeleted() &&
+        !OfferRestoreForLibrary(s, bMove)) {
+        return false;
+    }
 
     const int nItem = target.m_list.GetItemCount();
     targetCard.AppendCopy(*pSource, nItem);
@@ -57,12 +63,12 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource) {
 
 void CQuillboxDlg::OnCopySave() {
     int nSource = -1;
-    CopySelectedSave(nSource);
+    CopySelectedSave(nSource, false);
 }
 
 void CQuillboxDlg::OnMoveSave() {
     int nSource = -1;
-    if (!CopySelectedSave(nSource)) {
+    if (!CopySelectedSave(nSource, true)) {
         return;
     }
     // The copy is in place before the source goes, and nothing between can fail: the save is

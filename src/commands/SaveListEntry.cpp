@@ -5,6 +5,9 @@ int InsertSaveEntry(CListCtrl& list, int nIndex, const CMemRecord& rec, int nIma
     const int nItem = list.InsertItem(nIndex, text, nImage);
     if (nItem >= 0) {
         list.SetItemToolTip(nItem, text);
+        if (rec.IsConsoleDeleted()) {
+            list.SetItemGreyed(nItem, true, kConsoleDeletedNote);
+        }
     }
     return nItem;
 }

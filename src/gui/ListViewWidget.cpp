@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kTextRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kGreyedRole = Qt::UserRole + 2;
+constexpr int kNoteRole = Qt::UserRole + 3; // UTF-8, shown as the tool tip
 
 // An entry whose icon is looked up in its list's image list whenever it is drawn.
 class ListViewItem : public QListWidgetItem {
@@ -32,6 +34,20 @@ public:
             const auto* owner = static_cast<const ListViewWidget*>(listWidget());
             const QPixmap icon = owner ? owner->SmallIcon(data(kImageRole).toInt()) : QPixmap();
             return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        if (role == Qt::ForegroundRole && data(kGreyedRole).toBool() && listWidget()) {
+            // Asked each time it is drawn, so that it follows a change of palette.
+            return listWidget()->palette().brush(QPalette::Disabled, QPalette::Text);
+        }
+        if (role == Qt::ToolTipRole) {
+            // The entry's own tool tip (its whole title), then its note on a line of its own.
+            const QString tip = QListWidgetItem::data(role).toString();
+            const QByteArray note = data(kNoteRole).toByteArray();
+            if (note.isEmpty()) {
+                return tip.isEmpty() ? QVariant() : QVariant(tip);
+            }
+            const QString noteText = QString::fromUtf8(note);
+            return tip.isEmpty() ? noteText : tip + QLatin1Char('\n') + noteText;
         }
         return QListWidgetItem::data(role);
     }
@@ -171,6 +187,15 @@ bool ListViewWidget::SetEntryToolTip(int nIndex, const std::string& text) {
     }
     entry->setToolTip(Utf8(text));
     return true;
+}
+
+void ListViewWidget::SetEntryGreyed(int nIndex, bool bGreyed, const std::string& note) {
+    QListWidgetItem* entry = item(nIndex);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->setData(kGreyedRole, bGreyed);
+    entry->setData(kNoteRole, QByteArray::fromStdString(note));
 }
 
 int ListViewWidget::NextEntry(int nStart, UINT nFlags) const {

@@ -34,6 +34,9 @@ public:
     std::string EntryText(int nIndex) const;
     int EntryImage(int nIndex) const;
     bool SetEntryToolTip(int nIndex, const std::string& text);
+    // Shows an entry's text in the palette's disabled colour, or as usual, and gives it a tool
+    // tip (empty: none).
+    void SetEntryGreyed(int nIndex, bool bGreyed, const std::string& note);
     int NextEntry(int nStart, UINT nFlags) const;
 
     void SetImageList(HIMAGELIST hImageList, int nType);

@@ -173,6 +173,7 @@ int QtDialogHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
         }
         QAction* action = popup.addAction(Utf8(item.text));
         action->setData(item.id);
+        action->setEnabled(!item.bGrayed);
     }
     const QAction* chosen = popup.exec(QPoint(pt.x, pt.y));
     return chosen ? chosen->data().toInt() : 0;

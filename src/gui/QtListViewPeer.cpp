@@ -44,6 +44,12 @@ bool QtListViewPeer::SetItemToolTip(int nIndex, const std::string& text) {
     return List() && List()->SetEntryToolTip(nIndex, text);
 }
 
+void QtListViewPeer::SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) {
+    if (List()) {
+        List()->SetEntryGreyed(nIndex, bGreyed, note);
+    }
+}
+
 void QtListViewPeer::SetImageList(HIMAGELIST hImageList, int nType) {
     if (List()) {
         List()->SetImageList(std::move(hImageList), nType);

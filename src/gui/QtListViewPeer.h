@@ -17,6 +17,7 @@ public:
     std::string GetItemText(int nIndex) const override;
     int GetItemImage(int nIndex) const override;
     bool SetItemToolTip(int nIndex, const std::string& text) override;
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) override;
     void SetImageList(HIMAGELIST hImageList, int nType) override;
     HIMAGELIST GetImageList(int nType) const override;
 

@@ -37,6 +37,9 @@ public:
     bool SetItemToolTip(int nIndex, const std::string& text) {
         return Peer().SetItemToolTip(nIndex, text);
     }
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) {
+        Peer().SetItemGreyed(nIndex, bGreyed, note);
+    }
     void SetImageList(CImageList* pImageList, int nType) {
         Peer().SetImageList(pImageList ? pImageList->GetSafeHandle() : nullptr, nType);
     }

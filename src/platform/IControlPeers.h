@@ -37,6 +37,9 @@ public:
     // The text (UTF-8) shown while the pointer rests on an item; false when there is no such
     // item.
     virtual bool SetItemToolTip(int nIndex, const std::string& text) = 0;
+    // Shows an item's text greyed or as usual, with a note the user reads when pointing at it
+    // (empty: none).
+    virtual void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) = 0;
     // Hands the list view its small image list (LVSIL_SMALL); it keeps it while it shows it.
     virtual void SetImageList(HIMAGELIST hImageList, int nType) = 0;
     virtual HIMAGELIST GetImageList(int nType) const = 0;

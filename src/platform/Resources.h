@@ -39,6 +39,7 @@ struct DialogTemplate {
 struct MenuItemTemplate {
     int id;
     std::string text;
+    bool bGrayed = false; // shown but not to be chosen
 };
 
 struct PopupMenuTemplate {

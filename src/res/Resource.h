@@ -45,6 +45,7 @@ inline constexpr int ID_CHECK_CARD = 32790;
 inline constexpr int ID_POPUP_EXPORT = 32800;
 inline constexpr int ID_POPUP_IMPORT = 32801;
 inline constexpr int ID_POPUP_SAVEICON = 32802;
+inline constexpr int ID_POPUP_RESTORE = 32789;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

@@ -84,6 +84,7 @@ const MenuTemplate& SaveListMenu() {
         IDR_SAVELIST_MENU,
         {{"Popup",
           {{ID_POPUP_CUT, "&Cut"},
+           {ID_POPUP_RESTORE, "&Restore"},
            {ID_POPUP_COPY, "C&opy"},
            {ID_POPUP_INFO, "Info"},
            {ID_POPUP_EXPORT, "&Export..."},

@@ -19,6 +19,7 @@
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using namespace testsupport;
 namespace fs = std::filesystem;
 
@@ -43,8 +44,10 @@ protected:
         return OpenInCurrentSlot(dlg, path, format);
     }
 
-    // Chooses format in the card-type dialog, which opens on `selection`, and the path.
-    void ConvertTo(CardFormat format, CardFormat selection, const std::string& target) {
+    // Chooses format in the card-type dialog, which opens on `selection`, and the path; the
+    // question about saves the console deleted, when one comes, gets `deletedAnswer`.
+    void ConvertTo(CardFormat format, CardFormat selection, const std::string& target,
+                   std::optional<int> deletedAnswer = std::nullopt) {
         host.ExpectCardTypeDialog()
             .WithSelection(CardFormatCode(selection))
             .Choose(CardFormatCode(format));
@@ -53,6 +56,11 @@ protected:
             .WithFlags(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT)
             .WithFileName("")
             .AnswerPath(target);
+        if (deletedAnswer) {
+            host.ExpectAfxMessageBox(HasSubstr("deleted on the console"))
+                .WithType(MB_YESNOCANCEL | MB_ICONQUESTION)
+                .Answer(*deletedAnswer);
+        }
         Click(IDC_CONVERT);
     }
 
@@ -165,8 +173,10 @@ TEST_F(Convert, EveryFixtureCardTurnsIntoEveryOtherContainerWithItsSaves) {
             }
             SCOPED_TRACE(e.path().filename().string() + " to " + FormatName(to));
             const std::string target = dir.File("out." + FormatName(to));
-            ConvertTo(to, from, target);
-            // A Memory Library file keeps only saves in use; the image containers keep all.
+            // A Memory Library file keeps only saves in use; asked, the user leaves the others
+            // out. The image containers keep all.
+            const bool bAsks = to == kFormatMLB && card.CountConsoleDeleted() > 0;
+            ConvertTo(to, from, target, bAsks ? std::optional<int>(IDNO) : std::nullopt);
             std::vector<SaveBlocks> expected;
             const auto all = LiveSaveBlocks(card);
             for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {

@@ -192,36 +192,40 @@ TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
         "  quillbox-card move [--from F] [--to F] SRC N DST\n"
         "  quillbox-card delete [--format F] CARD N\n"
         "  quillbox-card clear [--format F] CARD\n"
+        "  quillbox-card undelete [--format F] CARD N\n"
         "  quillbox-card check [--format F] [--json] CARD\n"
         "  quillbox-card export [--format F] [--force] CARD N FILE\n"
         "  quillbox-card import [--format F] CARD FILE\n"
         "  quillbox-card icon [--format F] [--scale K] [--force] CARD N FILE\n"
         "  quillbox-card --help | --version\n"
         "\n"
-        "list     the saves of CARD, one per line, or as JSON with --json\n"
-        "convert  writes the saves of SRC into DST in another format; an existing DST is\n"
-        "         updated in place only with --force\n"
-        "new      creates CARD as an empty card file; an existing file is replaced only with\n"
-        "         --force\n"
-        "copy     copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
-        "         save (product code and title)\n"
-        "move     as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
-        "delete   deletes save N of CARD\n"
-        "clear    deletes every save of CARD\n"
-        "check    reports what is wrong with CARD, one line each: check bytes, chains, blocks\n"
-        "         claimed twice or by nobody, size fields, the DexDrive header, the file's length;\n"
-        "         exit 1 when it finds anything\n"
-        "export   writes save N of CARD into FILE as a single save (.mcs)\n"
-        "import   adds the single save in FILE to CARD, unless CARD is full or holds the same\n"
-        "         save\n"
-        "icon     writes the icon frames of save N of CARD side by side into FILE as a PNG,\n"
-        "         each pixel repeated K times across and down\n"
+        "list      the saves of CARD, one per line, or as JSON with --json\n"
+        "convert   writes the saves of SRC into DST in another format; an existing DST is\n"
+        "          updated in place only with --force\n"
+        "new       creates CARD as an empty card file; an existing file is replaced only with\n"
+        "          --force\n"
+        "copy      copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
+        "          save (product code and title)\n"
+        "move      as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
+        "delete    deletes save N of CARD\n"
+        "clear     deletes every save of CARD\n"
+        "undelete  restores save N of CARD, which the console deleted, when every block it needs\n"
+        "          is still free\n"
+        "check     reports what is wrong with CARD, one line each: check bytes, chains, blocks\n"
+        "          claimed twice or by nobody, size fields, the DexDrive header, the file's "
+        "length;\n"
+        "          exit 1 when it finds anything\n"
+        "export    writes save N of CARD into FILE as a single save (.mcs)\n"
+        "import    adds the single save in FILE to CARD, unless CARD is full or holds the same\n"
+        "          save\n"
+        "icon      writes the icon frames of save N of CARD side by side into FILE as a PNG,\n"
+        "          each pixel repeated K times across and down\n"
         "\n"
         "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
         "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
         "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-        "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
-        "and clear write each changed card back into its own file and print its path.\n"
+        "print the path they wrote. N is a save's index as list prints it. copy, move, delete,\n"
+        "clear and undelete write each changed card back into its own file and print its path.\n"
         "export writes a .mcs file and icon a .png file, each adding the extension to a FILE\n"
         "that does not end in it; an existing FILE is replaced only with --force. import\n"
         "reads .mcs, .psv, or bare save blocks in a file named like BASLUS-01234NAME.\n"
@@ -278,7 +282,7 @@ TEST_F(RunCliTest, ListPrintsOneTerminalSafeLinePerSave) {
     // The first title is written as 82 70 20 22 20 E9 20 01: E9 takes no space after it, and
     // 01 is a control character; each shows as U+FFFD.
     EXPECT_EQ(r.out, " 0   2  SLUS-01234  GAME0001  Q \" \xEF\xBF\xBD \xEF\xBF\xBD\n"
-                     " 1   5  BESLES-123  Z\\x5c     B\n");
+                     " 1   5  BESLES-123  Z\\x5c     B  (deleted on the console)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -299,11 +303,11 @@ TEST_F(RunCliTest, ListJsonHasTheSavesIconsAndEscapes) {
             "\"title\": \"Q\\\"\xc3\xa9\\u0001\", "
             "\"title_text\": \"Q \\\" \xEF\xBF\xBD \xEF\xBF\xBD\", \"icons\": [\"" +
             redBlue + "\", \"" + redBlue + "\", \"" + redBlue +
-            "\"]}, "
+            "\"], \"deleted\": false}, "
             "{\"index\": 1, \"slot\": 5, \"blocks\": 1, \"state\": 161, \"product_code\": "
             "\"BESLES-123\", \"save_id\": \"Z\\\\\", \"title\": \"B\", \"title_text\": \"B\", "
             "\"icons\": [\"" +
-            black + "\", \"" + black + "\", \"" + black + "\"]}]}\n");
+            black + "\", \"" + black + "\", \"" + black + "\"], \"deleted\": true}]}\n");
     EXPECT_TRUE(Json::accept(r.out));
 }
 
@@ -574,9 +578,9 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
     if (fixtures.empty()) {
         GTEST_SKIP() << "no fixture cards";
     }
-    const std::vector<std::string> keys = {"index", "slot",         "blocks",
-                                           "state", "product_code", "save_id",
-                                           "title", "title_text",   "icons"};
+    const std::vector<std::string> keys = {"index",        "slot",    "blocks", "state",
+                                           "product_code", "save_id", "title",  "title_text",
+                                           "icons",        "deleted"};
     int cards = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         const std::string name = entry.path().filename().string();
@@ -609,6 +613,7 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
             EXPECT_EQ(Latin1(saves[i].at("save_id")), rec.m_strSaveId);
             EXPECT_EQ(Latin1(saves[i].at("title")), rec.m_strTitle);
             EXPECT_EQ(saves[i].at("title_text").get<std::string>(), rec.TitleText());
+            EXPECT_EQ(saves[i].at("deleted").get<bool>(), rec.IsConsoleDeleted());
             const Json& icons = saves[i].at("icons");
             ASSERT_EQ(icons.size(), 3u);
             for (const auto& icon : icons) {

@@ -1,4 +1,5 @@
-// quillbox-card copy, move, delete and clear, run in-process on card files in a temporary folder.
+// quillbox-card copy, move, delete, clear and undelete, run in-process on card files in a temporary
+// folder.
 #include "cli/RunCli.h"
 
 #include "CardBuilder.h"
@@ -237,6 +238,73 @@ TEST_F(TransferCli, DeleteAndClearWriteTheCardBackWithoutTheSaves) {
     }
 }
 
+// SAVE 01 in use; SAVE 02 deleted over two blocks; SAVE 03 deleted over three, its second
+// block since taken by SAVE 04.
+Bytes DeletedSavesFile(CardFormat format) {
+    SaveSpec two = NumberedSave(2);
+    two.state = 0xA1;
+    SaveSpec three = NumberedSave(3);
+    three.state = 0xA1;
+    return CardBuilder()
+        .Chain({0}, NumberedSave(1))
+        .Chain({1, 2}, two)
+        .Chain({3, 4, 5}, three)
+        .Chain({4}, NumberedSave(4))
+        .File(format);
+}
+
+TEST_F(TransferCli, UndeleteWritesTheSaveBackInUseOrRefusesNamingWhatStopsIt) {
+    const std::string card = Write("card.gme", DeletedSavesFile(kFormatGME));
+    const Bytes before = ReadBytes(card);
+    struct Refused {
+        const char* n;
+        std::string err;
+    };
+    const Refused refusals[] = {
+        {"2", "\"SAVE 03\" cannot be restored: block 4 is now used by \"SAVE 04\".\n"},
+        {"0", "\"SAVE 01\" was not deleted on the console.\n"},
+        {"4", card + " has no save 4 (it lists 4 saves)\n"},
+    };
+    for (const Refused& c : refusals) {
+        SCOPED_TRACE(c.n);
+        const Result r = Cli({"undelete", card, c.n});
+        EXPECT_EQ(r.code, kExitRefused);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadBytes(card), before);
+    }
+
+    const Result r = Cli({"undelete", card, "1"});
+    ASSERT_EQ(r.code, kExitDone) << r.err;
+    EXPECT_EQ(r.out, card + "\n");
+    const auto back = testsupport::LoadCard(card, kFormatGME);
+    const CMemRecord& two = *back->LiveRecord(1);
+    EXPECT_EQ(two.m_strTitle, "SAVE 02");
+    EXPECT_EQ(two.BlockCount(), 2);
+    EXPECT_FALSE(two.IsConsoleDeleted());
+    EXPECT_EQ(Cli({"list", card}).out.find("SAVE 02  (deleted"), std::string::npos);
+    EXPECT_NE(Cli({"list", card}).out.find("SAVE 03  (deleted on the console)\n"),
+              std::string::npos);
+}
+
+TEST_F(TransferCli, ASaveTheConsoleDeletedIsNotCopiedOntoAMemoryLibraryFile) {
+    const std::string src = Write("src.mcd", DeletedSavesFile(kFormatMCD));
+    const std::string lib = Write("lib.mlb", testsupport::MlbFile(Numbered(10, 1)));
+    const Bytes libBytes = ReadBytes(lib);
+    for (const char* command : {"copy", "move"}) {
+        SCOPED_TRACE(command);
+        const Result r = Cli({command, src, "1", lib});
+        EXPECT_EQ(r.code, kExitRefused);
+        EXPECT_EQ(r.err, "\"SAVE 02\" was deleted on the console, and a Memory Library file keeps "
+                         "only saves in use; restore it first with undelete\n");
+        EXPECT_EQ(ReadBytes(lib), libBytes);
+    }
+    ASSERT_EQ(Cli({"undelete", src, "1"}).code, kExitDone);
+    ASSERT_EQ(Cli({"move", src, "1", lib}).code, kExitDone);
+    EXPECT_THAT(Titles(lib, kFormatMLB), ElementsAre("SAVE 10", "SAVE 02"));
+    EXPECT_THAT(Titles(src, kFormatMCD), ElementsAre("SAVE 01", "SAVE 03", "SAVE 04"));
+}
+
 TEST_F(TransferCli, ACardNamedWithoutAnyDotIsWrittenBackIntoItself) {
     if (!PathHasNoDot(m_dir.Path().string())) {
         GTEST_SKIP() << "the temporary folder's path holds a \".\"";
@@ -256,7 +324,8 @@ TEST_F(TransferCli, MissingFilesAreFileErrors) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"copy", missing, "0", card},
                                                                   {"move", card, "0", missing},
                                                                   {"delete", missing, "0"},
-                                                                  {"clear", missing}}) {
+                                                                  {"clear", missing},
+                                                                  {"undelete", missing, "0"}}) {
         SCOPED_TRACE(args[0]);
         const Result r = Cli(args);
         EXPECT_EQ(r.code, kExitFileError);

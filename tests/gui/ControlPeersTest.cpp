@@ -90,6 +90,23 @@ TEST_F(ListViewPeer, EntriesShowUtf8TextAndMarkWhatIsNotText) {
     EXPECT_FALSE(peer.SetItemToolTip(-1, "none"));
 }
 
+TEST_F(ListViewPeer, AGreyedEntryShowsTheDisabledColourAndItsNoteAsToolTip) {
+    peer.SetItemGreyed(1, true, "deleted on the console");
+    const QColor grey = list.palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(list.item(1)->data(Qt::ForegroundRole).value<QBrush>().color(), grey);
+    EXPECT_EQ(list.item(1)->data(Qt::ToolTipRole).toString(), QString("deleted on the console"));
+    EXPECT_FALSE(list.item(0)->data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(list.item(0)->data(Qt::ToolTipRole).isValid());
+
+    // The state goes with its entry when another goes, and back to normal when asked.
+    peer.DeleteItem(0);
+    EXPECT_EQ(list.item(0)->data(Qt::ToolTipRole).toString(), QString("deleted on the console"));
+    peer.SetItemGreyed(0, false, "");
+    EXPECT_FALSE(list.item(0)->data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(list.item(0)->data(Qt::ToolTipRole).isValid());
+    peer.SetItemGreyed(7, true, "none"); // no such entry: nothing happens
+}
+
 TEST_F(ListViewPeer, FocusAndSelectionAreKeptApart) {
     EXPECT_EQ(Focused(), -1) << "inserting gives no entry the focus";
     EXPECT_EQ(Selected(), -1);

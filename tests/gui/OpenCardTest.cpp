@@ -99,7 +99,10 @@ TEST(OpenOnQt, EveryFixtureCardListsItsSavesWithIconsAndTitles) {
                 const CMemRecord& rec = *card.m_records[static_cast<std::size_t>(i)];
                 const QString title = QString::fromStdString(rec.TitleText());
                 EXPECT_EQ(list->item(i)->text(), title) << i;
-                EXPECT_EQ(list->item(i)->toolTip(), title) << i;
+                // A save the console deleted says so under its title.
+                EXPECT_EQ(list->item(i)->toolTip(),
+                          rec.IsConsoleDeleted() ? title + "\ndeleted on the console" : title)
+                    << i;
                 EXPECT_TRUE(SameIcon(list->item(i)->data(Qt::DecorationRole), *rec.m_pIcon1)) << i;
             }
             if (file.filename() == "full-15-saves-jp.mcr") {

@@ -54,6 +54,18 @@ TEST_F(Prompts, MessageBoxesShowTextCaptionButtonsAndIcon) {
          QMessageBox::Question,
          QMessageBox::No,
          IDNO},
+        {"Yes/No/Cancel, No",
+         MB_YESNOCANCEL | MB_ICONQUESTION,
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         QMessageBox::Question,
+         QMessageBox::No,
+         IDNO},
+        {"Yes/No/Cancel, Esc",
+         MB_YESNOCANCEL | MB_ICONQUESTION,
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         QMessageBox::Question,
+         QMessageBox::NoButton,
+         IDCANCEL},
         {"OK only, Esc answers OK",
          MB_OK | MB_ICONINFORMATION,
          {QMessageBox::Ok},
@@ -254,9 +266,10 @@ TEST_F(Prompts, PopupMenuReturnsTheChosenCommandOrNothing) {
                 const auto& items = SaveListMenu().popups[0].items;
                 ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size()));
                 EXPECT_EQ(actions[0]->text(), QString("&Cut"));
-                EXPECT_EQ(actions[1]->text(), QString("C&opy"));
-                EXPECT_EQ(actions[2]->text(), QString("Info"));
-                for (std::size_t i = 3; i < items.size(); ++i) {
+                EXPECT_EQ(actions[1]->text(), QString("&Restore"));
+                EXPECT_EQ(actions[2]->text(), QString("C&opy"));
+                EXPECT_EQ(actions[3]->text(), QString("Info"));
+                for (std::size_t i = 4; i < items.size(); ++i) {
                     EXPECT_EQ(actions[static_cast<qsizetype>(i)]->text(),
                               QString::fromStdString(items[i].text));
                 }
@@ -274,6 +287,28 @@ TEST_F(Prompts, PopupMenuReturnsTheChosenCommandOrNothing) {
     }
     EXPECT_EQ(host.TrackPopupMenu(SaveListMenu(), 1, TPM_LEFTALIGN, {0, 0}), 0)
         << "a submenu that is not there shows nothing";
+}
+
+TEST_F(Prompts, AGreyedPopupItemIsShownButCannotBeChosen) {
+    MenuTemplate menu = SaveListMenu();
+    menu.popups[0].items[1].bGrayed = true; // Restore
+    int chosen = -1;
+    AnswerModal<QMenu>(
+        [&menu](QMenu& shown) {
+            const QList<QAction*> actions = shown.actions();
+            ASSERT_EQ(actions.size(), static_cast<qsizetype>(menu.popups[0].items.size()));
+            EXPECT_TRUE(actions[0]->isEnabled());
+            EXPECT_FALSE(actions[1]->isEnabled());
+            shown.setActiveAction(actions[1]);
+            QTest::keyClick(&shown, Qt::Key_Return);
+            if (shown.isVisible()) {
+                QTest::keyClick(&shown, Qt::Key_Escape);
+            }
+        },
+        [&] {
+            chosen = host.TrackPopupMenu(menu, 0, TPM_LEFTALIGN, {100, 100});
+        });
+    EXPECT_EQ(chosen, 0);
 }
 
 } // namespace

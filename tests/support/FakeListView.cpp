@@ -48,7 +48,7 @@ int FakeListView::InsertItem(int nIndex, const std::string& text, int nImage) {
     if (nIndex > GetItemCount()) {
         nIndex = GetItemCount();
     }
-    m_items.insert(m_items.begin() + nIndex, Item{text, nImage, {}});
+    m_items.insert(m_items.begin() + nIndex, Item{text, nImage, {}, false, {}});
     m_nFocus = AfterInsert(m_nFocus, nIndex);
     m_nSelected = AfterInsert(m_nSelected, nIndex);
     return nIndex;
@@ -87,6 +87,14 @@ bool FakeListView::SetItemToolTip(int nIndex, const std::string& text) {
     return true;
 }
 
+void FakeListView::SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) {
+    if (IsIndex(nIndex)) {
+        Item& item = m_items[static_cast<std::size_t>(nIndex)];
+        item.greyed = bGreyed;
+        item.note = note;
+    }
+}
+
 void FakeListView::SetImageList(HIMAGELIST hImageList, int nType) {
     // The list view holds what it is handed; whatever it held before is let go here.
     m_imageLists[nType] = std::move(hImageList);
@@ -103,6 +111,16 @@ std::vector<std::string> FakeListView::ItemTexts() const {
         texts.push_back(item.text);
     }
     return texts;
+}
+
+std::vector<int> FakeListView::GreyedItems() const {
+    std::vector<int> greyed;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[static_cast<std::size_t>(i)].greyed) {
+            greyed.push_back(i);
+        }
+    }
+    return greyed;
 }
 
 } // namespace testsupport

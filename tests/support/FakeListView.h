@@ -17,6 +17,8 @@ public:
         std::string text;
         int image = -1;
         std::string toolTip;
+        bool greyed = false;
+        std::string note;
         bool operator==(const Item&) const = default;
     };
 
@@ -28,6 +30,7 @@ public:
     std::string GetItemText(int nIndex) const override;
     int GetItemImage(int nIndex) const override;
     bool SetItemToolTip(int nIndex, const std::string& text) override;
+    void SetItemGreyed(int nIndex, bool bGreyed, const std::string& note) override;
     void SetImageList(HIMAGELIST hImageList, int nType) override;
     HIMAGELIST GetImageList(int nType) const override;
 
@@ -41,6 +44,8 @@ public:
     int SelectedItem() const { return m_nSelected; }
     const std::vector<Item>& Items() const { return m_items; }
     std::vector<std::string> ItemTexts() const;
+    // The entries shown greyed, by index.
+    std::vector<int> GreyedItems() const;
 
 private:
     bool IsIndex(int nIndex) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -362,6 +363,19 @@ int ScriptedHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
     Check(mismatches, "position", pStep->m_pt, pt);
     if (nPopup < 0 || static_cast<std::size_t>(nPopup) >= menu.popups.size()) {
         mismatches.push_back("a submenu that exists, got " + std::to_string(nPopup));
+    } else {
+        for (const auto& [nId, bGrayed] : pStep->m_grayed) {
+            const auto& items = menu.popups[static_cast<std::size_t>(nPopup)].items;
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [nId = nId](const auto& item) { return item.id == nId; });
+            if (it == items.end()) {
+                mismatches.push_back("an item " + std::to_string(nId) + ", got none");
+            } else if (it->bGrayed != bGrayed) {
+                mismatches.push_back("item " + std::to_string(nId) +
+                                     (bGrayed ? " greyed" : " enabled") + ", got it " +
+                                     (it->bGrayed ? "greyed" : "enabled"));
+            }
+        }
     }
     FailMismatch(pStep->Describe(), mismatches);
     const int nCommand = pStep->m_nCommand;

@@ -136,6 +136,11 @@ public:
             m_pt = pt;
             return *this;
         }
+        // The item nId must be shown greyed (or not).
+        PopupMenuStep& WithItemGrayed(int nId, bool bGrayed) {
+            m_grayed[nId] = bGrayed;
+            return *this;
+        }
         void Choose(int nCommand) { m_nCommand = nCommand; }
         void Dismiss() { m_nCommand = 0; }
         std::string Describe() const override;
@@ -146,6 +151,7 @@ public:
         int m_nMenuId;
         int m_nPopup;
         std::optional<CPoint> m_pt;
+        std::map<int, bool> m_grayed;
         int m_nCommand = 0;
     };
 

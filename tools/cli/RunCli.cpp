@@ -30,8 +30,8 @@ constexpr const char kUsageNotes[] =
     "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
     "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
     "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-    "print the path they wrote. N is a save's index as list prints it. copy, move, delete\n"
-    "and clear write each changed card back into its own file and print its path.\n"
+    "print the path they wrote. N is a save's index as list prints it. copy, move, delete,\n"
+    "clear and undelete write each changed card back into its own file and print its path.\n"
     "export writes a .mcs file and icon a .png file, each adding the extension to a FILE\n"
     "that does not end in it; an existing FILE is replaced only with --force. import\n"
     "reads .mcs, .psv, or bare save blocks in a file named like BASLUS-01234NAME.\n"
@@ -316,6 +316,12 @@ int RunTransfer(const TransferArguments& a, bool bMove, std::ostream& out) {
     if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, save)) {
         throw Refusal(pszRefusal);
     }
+    // The window asks whether to restore such a save first; a script says so with undelete.
+    if (target.nFormat == kFormatMLB && save.IsConsoleDeleted()) {
+        throw Refusal("\"" + cli::TerminalText(save.m_strTitle) +
+                      "\" was deleted on the console, and a Memory Library file keeps only "
+                      "saves in use; restore it first with undelete");
+    }
 
     target.card.AppendCopy(save, target.card.CountLiveRecords());
     target.WriteBack(out);
@@ -368,6 +374,33 @@ Action BindDelete(CLI::App& command) {
     AddFileOperand(command, "CARD", a->card);
     AddIndexOperand(command, a->nIndex);
     return [a](std::ostream& out) { return RunDelete(*a, out); };
+}
+
+// undelete [--format F] CARD N
+
+struct UndeleteArguments {
+    std::optional<CardFormat> format;
+    std::string card;
+    int nIndex = 0;
+};
+
+int RunUndelete(const UndeleteArguments& a, std::ostream& out) {
+    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    card.Save(a.nIndex);
+    const UndeleteResult result = card.card.Undelete(a.nIndex);
+    if (!result.IsRestored()) {
+        throw Refusal(UndeleteRefusal(result, cli::TerminalText));
+    }
+    card.WriteBack(out);
+    return kExitDone;
+}
+
+Action BindUndelete(CLI::App& command) {
+    auto a = std::make_shared<UndeleteArguments>();
+    AddFormatOption(command, "--format", a->format);
+    AddFileOperand(command, "CARD", a->card);
+    AddIndexOperand(command, a->nIndex);
+    return [a](std::ostream& out) { return RunUndelete(*a, out); };
 }
 
 // clear [--format F] CARD
@@ -525,6 +558,10 @@ constexpr CommandSpec kCommands[] = {
     {"move", "as copy, then deletes save N from SRC; DST is written first, SRC after it", BindMove},
     {"delete", "deletes save N of CARD", BindDelete},
     {"clear", "deletes every save of CARD", BindClear},
+    {"undelete",
+     "restores save N of CARD, which the console deleted, when every block it needs\n"
+     "is still free",
+     BindUndelete},
     {"check",
      "reports what is wrong with CARD, one line each: check bytes, chains, blocks\n"
      "claimed twice or by nobody, size fields, the DexDrive header, the file's length;\n"

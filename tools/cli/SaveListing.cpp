@@ -113,6 +113,9 @@ void AppendJson(std::string& s, const Json& value) {
     }
 }
 
+// After the title of a save the console deleted, which the window shows greyed.
+constexpr const char kDeletedMark[] = "  (deleted on the console)";
+
 std::string PadLeft(std::string s, std::size_t width) {
     return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
@@ -146,6 +149,7 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
         // Text already, unlike the byte strings around it.
         save["title_text"] = rec.TitleText();
         save["icons"] = std::move(icons);
+        save["deleted"] = rec.IsConsoleDeleted();
         saves.push_back(std::move(save));
     });
     Json doc = Json::object();
@@ -202,7 +206,7 @@ void WriteSaveList(const CMemCard& card, std::ostream& out) {
         out << PadLeft(std::to_string(index), 2) << "  " << PadLeft(std::to_string(rec.m_nSlot), 2)
             << "  " << PadRight(TerminalText(rec.m_strProductCode), cardlayout::kProductCodeLength)
             << "  " << PadRight(TerminalText(rec.m_strSaveId), cardlayout::kSaveIdLength) << "  "
-            << rec.TitleText() << '\n';
+            << rec.TitleText() << (rec.IsConsoleDeleted() ? kDeletedMark : "") << '\n';
     });
 }
 

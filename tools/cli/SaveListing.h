@@ -28,12 +28,14 @@ std::string JsonPath(std::string_view path);
 std::string IconHex(const CBitmap& icon);
 
 // One line per save not marked deleted, in record order: index, position, product code,
-// save identifier and the title as the console shows it (UTF-8 text, no control characters).
+// save identifier and the title as the console shows it (UTF-8 text, no control characters),
+// and "(deleted on the console)" after the title of a save the console deleted.
 void WriteSaveList(const CMemCard& card, std::ostream& out);
 
 // The same saves as one JSON object on one line, with the file and format they came from. Each
 // save has "title", the ASCII title byte by byte as JsonBytes writes it, and after it
-// "title_text", the title as the console shows it.
+// "title_text", the title as the console shows it; "deleted" says whether the console deleted
+// the save.
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
 
