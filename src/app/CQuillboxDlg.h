@@ -123,4 +123,9 @@ private:
 
     // Asks whether to replace strTarget when it exists; returns whether to go on.
     bool ConfirmReplace(const std::string& strTarget);
+
+    // Asks before the current card is written into its own file (strPath as chosen, before the
+    // writer's extension) when another program has changed that file since it was read.
+    // Returns IDYES to write it, IDNO to choose another name, IDCANCEL to keep the card.
+    int ConfirmChangedOwnFile(const std::string& strPath);
 };

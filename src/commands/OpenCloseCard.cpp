@@ -64,6 +64,12 @@ void CQuillboxDlg::OnOpenCard() {
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);
+    // Said once the saves are shown, so that the user sees what the note is about: a short
+    // card, whose saves may be partly zeros, or a file read as another container than its name
+    // says, and written back as that.
+    if (const std::string note = card.LoadNote(); !note.empty()) {
+        m_pHost->AfxMessageBox(note, MB_OK);
+    }
 }
 
 void CQuillboxDlg::OnCloseCard() {

@@ -42,6 +42,10 @@ int QtMessageBox::Show(QWidget* parent, const std::string& text, const std::stri
     case MB_YESNO:
         choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
         break;
+    case MB_YESNOCANCEL:
+        choices = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     default:
         choices = {{QMessageBox::Ok, IDOK}};
         break;

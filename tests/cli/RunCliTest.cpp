@@ -558,7 +558,13 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
 
         const CardFormat to = from == kFormatGME ? kFormatMCD : kFormatGME;
         const std::string dst = m_dir.File(name + "-converted." + FormatName(to));
-        const Result converted = Cli({"convert", src, dst});
+        // A short card converts only when asked to, what it lacks as zeros.
+        std::vector<std::string> convert = {"convert", src, dst};
+        if (want->m_nMissingBytes > 0) {
+            EXPECT_EQ(Cli(convert).code, kExitRefused);
+            convert.insert(convert.begin() + 1, "--force");
+        }
+        const Result converted = Cli(convert);
         ASSERT_EQ(converted.code, kExitDone) << converted.err;
         ExpectSameSaves(*Load(dst, to), *want);
     }

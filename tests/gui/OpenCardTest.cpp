@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,6 +87,21 @@ TEST(OpenOnQt, EveryFixtureCardListsItsSavesWithIconsAndTitles) {
             SCOPED_TRACE(file.filename().string());
             WhenModal("QFileDialog",
                       [&](QWidget& w) { ChooseFile(static_cast<QFileDialog&>(w), file.string()); });
+            // A short card is read all the same, and the user is told so once.
+            // The dialog hands over the path in its own spelling, which the note repeats.
+            const auto read = testsupport::LoadCard(
+                file.string(), CardFormatFromExtension(FileExtension(file.string())));
+            const std::string note = read->LoadNote();
+            if (!note.empty()) {
+                WhenModal("QMessageBox", [&](QWidget& w) {
+                    auto& box = static_cast<QMessageBox&>(w);
+                    EXPECT_TRUE(box.text().endsWith(
+                        QString::fromStdString(note.substr(file.string().size()))))
+                        << box.text().toStdString();
+                    EXPECT_TRUE(box.text().contains(QString::fromStdString(file.filename())));
+                    box.button(QMessageBox::Ok)->click();
+                });
+            }
             QTest::mouseClick(open, Qt::LeftButton);
             ASSERT_NE(dlg.m_pCard1, nullptr);
             const CMemCard& card = *dlg.m_pCard1;

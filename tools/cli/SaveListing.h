@@ -29,7 +29,9 @@ std::string IconHex(const CBitmap& icon);
 // save identifier and title.
 void WriteSaveList(const CMemCard& card, std::ostream& out);
 
-// The same saves as one JSON object on one line, with the file and format they came from.
+// The same saves as one JSON object on one line, with the file and format they came from, and,
+// where the loader found them, the format the file's name gave ("named_format") when its content
+// overruled it, and the bytes a short file lacks ("missing_bytes").
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
 
