@@ -338,6 +338,7 @@ TEST_F(SavePrompt, AFileAnotherProgramChangedIsWrittenIntoOnlyWhenTheUserSaysSo)
         if (c.answer == IDCANCEL) {
             ExpectSlotUntouched(&card);
             EXPECT_EQ(ReadBytes(path), theirs);
+            ASSERT_NE(dlg.m_pCard1, nullptr);
             dlg.m_pCard1->m_bModified = 0;
             dlg.CloseCurrentCard();
         } else if (c.answer == IDNO) {
