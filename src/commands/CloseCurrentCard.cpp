@@ -75,5 +75,7 @@ int CQuillboxDlg::ConfirmChangedOwnFile(const std::string& strPath) {
                     "Yes: save into it all the same\n"
                     "No: save under another name\n"
                     "Cancel: keep the card open";
-    return m_pHost->MessageBox(strQuestion, "Save File", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    // Enter takes the answer that loses nothing.
+    return m_pHost->MessageBox(strQuestion, "Save File",
+                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
 }

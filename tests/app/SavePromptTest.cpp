@@ -326,7 +326,7 @@ TEST_F(SavePrompt, AFileAnotherProgramChangedIsWrittenIntoOnlyWhenTheUserSaysSo)
                                          "Yes: save into it all the same\n"
                                          "No: save under another name\n"
                                          "Cancel: keep the card open",
-                                  "Save File", MB_YESNOCANCEL | MB_ICONEXCLAMATION)
+                                  "Save File", MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
                 .Answer(*c.answer);
         }
         if (c.answer == IDNO) {
