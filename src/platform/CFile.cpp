@@ -34,8 +34,8 @@ int OpenFlags(CFile::Mode mode) {
     return O_RDONLY;
 }
 
-// Mixes one hash into another (the 64-bit FNV prime): the state's hash depends on every chunk
-// and on their order.
+// The 64-bit FNV numbers, to mix the hash of each chunk into the hash of the file, so that it
+// depends on every chunk and on their order.
 constexpr std::uint64_t kHashPrime = 0x100000001b3ull;
 constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
 constexpr std::size_t kHashChunk = 16 * 1024;

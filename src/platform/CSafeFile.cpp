@@ -264,7 +264,7 @@ void CSafeFile::Commit() {
 void CSafeFile::CommitByRename() {
     m_file.Flush();
     // Neither the close nor the rename changes the length, the time or the bytes.
-    m_committedState = m_file.GetState();
+    const FileState state = m_file.GetState();
     m_file.Close();
     if (m_bNewFileOnly) {
         PlaceWithoutReplacing();
@@ -275,6 +275,7 @@ void CSafeFile::CommitByRename() {
         }
     }
     m_bCommitted = true;
+    m_committedState = state;
     SyncFolder(FolderOf(m_strTarget));
 }
 
