@@ -196,4 +196,9 @@ private:
     // Library file: offers to restore them first or to leave them out. Returns whether to go
     // on; those that could not be restored are left out once the user agreed.
     bool OfferRestoreAllForLibrary();
+
+    // Asks before the current card is written into its own file (strPath as chosen, before the
+    // writer's extension) when another program has changed that file since it was read.
+    // Returns IDYES to write it, IDNO to choose another name, IDCANCEL to keep the card.
+    int ConfirmChangedOwnFile(const std::string& strPath);
 };

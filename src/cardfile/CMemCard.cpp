@@ -1,5 +1,7 @@
 #include "cardfile/CMemCard.h"
 
+#include "platform/CFileException.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -89,4 +91,27 @@ CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
     rec->m_nSlot = nSlot;
     m_records.push_back(std::move(rec));
     return *m_records.back();
+}
+
+bool CMemCard::ChangedOnDisk() const {
+    if (!m_diskState) {
+        return false;
+    }
+    // A file that can no longer be read, or is gone, is not the one that was read either.
+    try {
+        CFile file(m_strFileName, CFile::Mode::Read);
+        return !file.GetState().SameContent(*m_diskState);
+    } catch (const CFileException&) {
+        return true;
+    }
+}
+
+bool CMemCard::IsOwnFile(const std::string& strPath) const {
+    if (strPath == m_strFileName) {
+        return true;
+    }
+    if (!m_diskState) {
+        return false;
+    }
+    return CFile::Names(strPath, *m_diskState);
 }

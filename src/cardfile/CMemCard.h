@@ -3,19 +3,26 @@
 #include "card/CMemRecord.h"
 #include "cardfile/CardFormat.h"
 #include "cardfile/Undelete.h"
+#include "platform/CFile.h"
 #include "platform/CSafeFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 // A card image has 15 blocks for saves; a card whose saves need more cannot be written into one.
+// A Memory Library file holds at most kMaxLibraryEntries blocks.
 class CCardCapacityError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The most entries a Memory Library file may have, each one block of a save: reading one keeps
+// all of its entries in memory, so a larger file is refused rather than let grow without end.
+inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
 
 // One card file loaded into a slot. The card owns its records; a record is never removed
 // while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
@@ -27,21 +34,47 @@ public:
     CMemCard& operator=(const CMemCard&) = delete;
     virtual ~CMemCard();
 
-    // Reads the file named by m_strFileName in the container m_nFormat names. File errors
-    // are thrown as CFileException.
-    void LoadFile();
+    // Where the m_nFormat that LoadFile reads in comes from: the file's name, which the file's
+    // content overrules where it plainly is another container (FormatOfContent), or the user,
+    // whose word stands.
+    enum class FormatFrom { Name, User };
+
+    // Reads the file named by m_strFileName in the container m_nFormat names, or the one its
+    // content is (see FormatFrom); m_nFormat is then that container, so that every later write
+    // keeps it. A short file reads as if the rest were zeros, and m_nMissingBytes says how much
+    // is missing. File errors are thrown as CFileException, a Memory Library file of more than
+    // kMaxLibraryEntries entries and a lack of memory too.
+    void LoadFile(FormatFrom from = FormatFrom::Name);
+
+    // What the user needs to hear about the file LoadFile read, in one sentence naming it: that
+    // its content overruled its name, or that it is short. Empty when neither.
+    std::string LoadNote() const;
+
+    // Whether the card's file is no longer what LoadFile read (or the last write into it left):
+    // another length, another modification time or other bytes, or gone. False for a card not
+    // read from a file.
+    bool ChangedOnDisk() const;
+
+    // Whether strPath names the card's own file: the path it was read from, or the file read
+    // under another name (a link).
+    bool IsOwnFile(const std::string& strPath) const;
 
     // Writes the card to strPath in container nFormat: an existing file is updated in place,
     // a new one is created complete. The target is replaced only once the new contents are
-    // complete on disk, so a failed write leaves it as it was. Throws CFileException, or
-    // CCardCapacityError when an image container is asked to hold saves that need more than
-    // its 15 blocks.
+    // complete on disk, so a failed write leaves it as it was. Throws CFileException (a lack of
+    // memory too), or CCardCapacityError when an image container is asked to hold saves that need
+    // more than its 15 blocks, or a Memory Library file more than kMaxLibraryEntries.
     void SaveFile(std::string strPath, CardFormat nFormat);
 
     // Writes the card to strPath in container nFormat as a complete new file, as if none of
     // that name existed: the file the path names, if any, is replaced only once the new one is
     // complete, so a failure leaves it as it was. Errors as SaveFile.
     void CreateFile(std::string strPath, CardFormat nFormat);
+
+    // Writes the card to strPath in container nFormat as a new file, never replacing one: when
+    // the file exists, or another program makes it while this one is written, nothing of it is
+    // touched and a CFileException with EEXIST says so. Errors otherwise as SaveFile.
+    void CreateNewFile(std::string strPath, CardFormat nFormat);
 
     // Makes the record at list position nIndex (deleted records count) the current one, when
     // 0 <= nIndex < m_nCount.
@@ -100,6 +133,12 @@ public:
     // they are not listed, and the writers pass over them as over free blocks.
     std::vector<CSaveBlock> m_orphans;
 
+    // What LoadFile found besides the saves. The format the file's name gave when its content
+    // overruled it (m_nFormat holds the one read), and the bytes the file lacks to be whole in
+    // its container, which read as zeros: 0 for a complete file.
+    std::optional<CardFormat> m_namedFormat;
+    std::uint64_t m_nMissingBytes = 0;
+
 private:
     // One writer per container. Each takes the target path as given; a path without any "."
     // gets the writer's own extension.
@@ -131,5 +170,8 @@ private:
     // The save read from this card image that holds position p among its blocks, if any does.
     const CMemRecord* LoadedHolderOf(int p) const;
 
-    bool m_bCreating = false; // set while CreateFile writes
+    bool m_bCreating = false;                // set while CreateFile or CreateNewFile writes
+    bool m_bNewFileOnly = false;             // set while CreateNewFile writes
+    std::optional<FileState> m_diskState;    // the file as last read or written into
+    std::optional<FileState> m_writtenState; // the file the last writer wrote, as it left it
 };

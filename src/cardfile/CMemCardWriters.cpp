@@ -1,11 +1,13 @@
 #include "cardfile/CMemCard.h"
 
 #include "card/ByteAccess.h"
+#include "platform/CFileException.h"
 #include "platform/CSafeFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -51,34 +53,52 @@ bool SitsAtEntry(const CMemRecord& rec, int n) {
 } // namespace
 
 void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
-    // Refused before anything is touched: the positions of an image have no room for more.
-    if (GetCardFormatInfo(nFormat).isImage) {
-        const int nBlocks = CountLiveBlocks();
-        if (nBlocks > kSlotCount) {
-            throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
-                                     " blocks; a card image has " + std::to_string(kSlotCount) +
-                                     ".");
-        }
+    // Refused before anything is touched: the positions of an image have no room for more, and
+    // a Memory Library file of more entries would be refused when read back.
+    const int nBlocks = CountLiveBlocks();
+    if (GetCardFormatInfo(nFormat).isImage && nBlocks > kSlotCount) {
+        throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
+                                 " blocks; a card image has " + std::to_string(kSlotCount) + ".");
     }
-    switch (nFormat) {
-    case kFormatMCD:
-        WriteMCD(std::move(strPath));
-        break;
-    case kFormatMEM:
-        WriteMEM(std::move(strPath));
-        break;
-    case kFormatMLB:
-        WriteMLB(std::move(strPath));
-        break;
-    case kFormatMC:
-        WriteMC(std::move(strPath));
-        break;
-    case kFormatGME:
-        WriteGME(std::move(strPath));
-        break;
-    case kFormatDDF:
-        WriteDDF(std::move(strPath));
-        break;
+    if (nFormat == kFormatMLB && static_cast<std::uint64_t>(nBlocks) > kMaxLibraryEntries) {
+        throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
+                                 " blocks; a Memory Library file has at most " +
+                                 std::to_string(kMaxLibraryEntries) + ".");
+    }
+    const std::string strTarget = WriterTargetPath(strPath, nFormat);
+    // Asked before the write, which may give the file another inode.
+    const bool bOwnFile = IsOwnFile(strTarget);
+    m_writtenState.reset();
+    try {
+        switch (nFormat) {
+        case kFormatMCD:
+            WriteMCD(std::move(strPath));
+            break;
+        case kFormatMEM:
+            WriteMEM(std::move(strPath));
+            break;
+        case kFormatMLB:
+            WriteMLB(std::move(strPath));
+            break;
+        case kFormatMC:
+            WriteMC(std::move(strPath));
+            break;
+        case kFormatGME:
+            WriteGME(std::move(strPath));
+            break;
+        case kFormatDDF:
+            WriteDDF(std::move(strPath));
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The safe file has left the target as it was.
+        throw CFileException(strTarget, "write", "not enough memory");
+    }
+    // What the card's own file holds now is this card: it has not changed under us. Should the
+    // system not have told how the file was left, the old state stays, and the next save into
+    // it asks first, which is the safe side.
+    if (bOwnFile && nFormat == m_nFormat && m_writtenState) {
+        m_diskState = m_writtenState;
     }
 }
 
@@ -93,10 +113,14 @@ bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nForm
 bool CMemCard::MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const {
     // The card's own file in another container: its bytes sit at the old container's offsets
     // under the old container's header, so nothing of it can be kept.
-    return m_bCreating || (strTarget == m_strFileName && nFormat != m_nFormat);
+    // That file under another name (a link) is the same file.
+    return m_bCreating || (nFormat != m_nFormat && IsOwnFile(strTarget));
 }
 
 CSafeFile::Start CMemCard::WriterStart(const std::string& strTarget, CardFormat nFormat) const {
+    if (m_bNewFileOnly) {
+        return CSafeFile::Start::NewFileOnly;
+    }
     return MustStartAfresh(strTarget, nFormat) ? CSafeFile::Start::Empty
                                                : CSafeFile::Start::CopyOfFile;
 }
@@ -110,6 +134,20 @@ void CMemCard::CreateFile(std::string strPath, CardFormat nFormat) {
         throw;
     }
     m_bCreating = false;
+}
+
+void CMemCard::CreateNewFile(std::string strPath, CardFormat nFormat) {
+    m_bCreating = true;
+    m_bNewFileOnly = true;
+    try {
+        SaveFile(std::move(strPath), nFormat);
+    } catch (...) {
+        m_bCreating = false;
+        m_bNewFileOnly = false;
+        throw;
+    }
+    m_bCreating = false;
+    m_bNewFileOnly = false;
 }
 
 void CMemCard::WriteMCD(std::string strPath) {
@@ -177,6 +215,7 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         WriteAt(file, header + BlockOffset(q), kZeroBlock);
     }
     out.Commit();
+    m_writtenState = out.CommittedState();
 }
 
 void CMemCard::WriteMLB(std::string strPath) {
@@ -210,4 +249,5 @@ void CMemCard::WriteMLB(std::string strPath) {
     // skipped.
     file.SetLength(kMlbEntrySize * n);
     out.Commit();
+    m_writtenState = out.CommittedState();
 }

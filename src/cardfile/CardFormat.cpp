@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -44,19 +45,22 @@ void MakeGmeHeader(std::span<std::uint8_t> h, int nInUse) {
 
 constexpr std::array<CardFormatInfo, kFormatCount> kFormats{{
     {kFormatMCD, "MCD", true, 0, nullptr, false, "mcd", "MCD", "MCD", ".MCD", ".MCD",
-     "Bleem Memory File (*.MCD) |*.MCD|", "Bleem Memory File (*.MCD) |*.MCD|"},
+     "Bleem Memory File (*.MCD) |*.MCD|", "Bleem Memory File (*.MCD) |*.MCD|", "Bleem memory file"},
     {kFormatMEM, "MEM", true, kMemHeaderSize, MakeMemHeader, false, "mem", "MEM", "mem", ".MEM",
      ".mem", "Virtual Game Station Memory (*.mem) |*.mem|",
-     "Virtual Game Station Memory (*.MEM) |*.MEM|"},
+     "Virtual Game Station Memory (*.MEM) |*.MEM|", "Virtual Game Station memory file"},
     {kFormatMLB, "MLB", false, 0, nullptr, false, "mlb", "MLB", "MLB", ".MLB", ".MLB",
-     "Memory Library File (*.MLB) |*.MLB|", "Memory Library File (*.MLB) |*.MLB|"},
+     "Memory Library File (*.MLB) |*.MLB|", "Memory Library File (*.MLB) |*.MLB|",
+     "Memory Library file"},
     {kFormatMC, "MC", true, 0, nullptr, false, "mc", "MC", "MC", ".MC", ".MC",
-     "Memory Card Image File (*.mc) | *.mc|", "Memory Card Image File (*.MC) | *.MC|"},
+     "Memory Card Image File (*.mc) | *.mc|", "Memory Card Image File (*.MC) | *.MC|",
+     "plain memory card image"},
     {kFormatGME, "GME", true, kGmeHeaderSize, MakeGmeHeader, true, "gme", "GME", "GME", ".GME",
-     ".GME", "DexDrive Mem Image File (*.gme) | *.gme|",
-     "DexDrive Mem Image File (*.GME) | *.GME|"},
+     ".GME", "DexDrive Mem Image File (*.gme) | *.gme|", "DexDrive Mem Image File (*.GME) | *.GME|",
+     "DexDrive image"},
     {kFormatDDF, "DDF", true, 0, nullptr, false, "ddf", "DDF", "DDF", ".DDF", ".DDF",
-     "DataDeck Mem Image File (*.ddf) | *.ddf|", "DataDeck Mem Image File (*.DDF) | *.DDF|"},
+     "DataDeck Mem Image File (*.ddf) | *.ddf|", "DataDeck Mem Image File (*.DDF) | *.DDF|",
+     "DataDeck image"},
 }};
 
 } // namespace
@@ -98,6 +102,45 @@ CardFormat CardFormatFromExtension(std::string_view ext) {
         }
     }
     return found;
+}
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> head, std::string_view signature) {
+    return head.size() >= signature.size() &&
+           std::equal(signature.begin(), signature.end(), head.begin(),
+                      [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
+// The container a file's size and first bytes leave no doubt about, if any.
+std::optional<CardFormat> PlainContainer(std::uint64_t length, std::span<const std::uint8_t> head) {
+    if (length == kImageSize && StartsWith(head, "MC")) {
+        return kFormatMC;
+    }
+    if (length == kMemHeaderSize + kImageSize && StartsWith(head, "VgsM")) {
+        return kFormatMEM;
+    }
+    if (length == kGmeHeaderSize + kImageSize && StartsWith(head, kGmeSignature)) {
+        return kFormatGME;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
+                           std::span<const std::uint8_t> head) {
+    const std::optional<CardFormat> plain = PlainContainer(length, head);
+    if (!plain) {
+        return named;
+    }
+    // The three bare images differ only in their names: one of them is no contradiction.
+    const CardFormatInfo& n = GetCardFormatInfo(named);
+    const CardFormatInfo& p = GetCardFormatInfo(*plain);
+    if (n.isImage == p.isImage && n.headerSize == p.headerSize) {
+        return named;
+    }
+    return *plain;
 }
 
 std::string FileExtension(std::string_view path) {

@@ -64,6 +64,7 @@ struct CardFormatInfo {
     const char* convertExtension; // appended by Convert to a path with no "."
     const char* filter;           // Open, the save prompt and Convert
     const char* newFilter;        // New
+    const char* name;             // in messages: "DexDrive image"
 };
 
 // A Memory Library file is a run of entries, one per save: the directory frame, a gap of one
@@ -85,6 +86,17 @@ const CardFormatInfo& GetCardFormatInfo(CardFormat format);
 // The format Open gives a file by its extension (the text after the last "." of the file
 // name): an exact, case-sensitive match against both forms of each row, kFormatMCD otherwise.
 CardFormat CardFormatFromExtension(std::string_view ext);
+
+// The format to read a file in when its name gives `named`: named, unless the content plainly is
+// another container, that is, the file has exactly that container's size and begins with its
+// signature ("MC" for a bare image, "VgsM", "123-456-STD"). head is the file's first bytes, as
+// many as there are up to 16. A bare image named for a container without a header reads as
+// that container; named for another, as a plain memory card image.
+CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
+                           std::span<const std::uint8_t> head);
+
+// The bytes FormatOfContent looks at.
+inline constexpr std::size_t kSignatureBytes = 16;
 
 // The extension of a path's file name as Open sees it: the text after its last ".", empty when
 // the file name has none.

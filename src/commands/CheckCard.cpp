@@ -39,19 +39,24 @@ void CQuillboxDlg::OnCheckCard() {
 }
 
 void CQuillboxDlg::WarnAboutCardProblems(const CMemCard& card) {
+    // What the loader noticed (a short file, a file read as another container than its name
+    // says) comes first; the check adds what a save would change besides. Every save rebuilds
+    // the DexDrive header from the directory by design, and a short file is already told of.
+    const std::string note = card.LoadNote();
     const auto findings = cardcheck::CheckFile(card.m_strFileName, card.m_nFormat);
     std::vector<const cardcheck::Finding*> changing;
     for (const auto& f : findings) {
-        // Every save rebuilds the DexDrive header from the directory by design; only what a
-        // save would do to the saves and the file is worth a word before the user works on.
-        if (f.bChangedBySave && f.kind != cardcheck::Kind::GmeHeader) {
+        const bool bTold = f.kind == cardcheck::Kind::FileLength && card.m_nMissingBytes > 0;
+        if (f.bChangedBySave && f.kind != cardcheck::Kind::GmeHeader && !bTold) {
             changing.push_back(&f);
         }
     }
+    std::string text = note;
     if (!changing.empty()) {
-        m_pHost->AfxMessageBox(
-            card.m_strFileName +
-                " has problems that saving the card would change:" + Lines(changing),
-            MB_OK);
+        text += (text.empty() ? "" : "\n\n") + card.m_strFileName +
+                " has problems that saving the card would change:" + Lines(changing);
+    }
+    if (!text.empty()) {
+        m_pHost->AfxMessageBox(text, MB_OK);
     }
 }

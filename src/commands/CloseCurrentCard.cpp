@@ -16,14 +16,24 @@ void CQuillboxDlg::CloseCurrentCard() {
             request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
             request.filter =
                 std::string(GetCardFormatInfo(m_pCurCard->m_nFormat).filter) + kAllFilesFilter;
-            const std::optional<std::string> path = m_pHost->DoFileDialog(request);
-            // No file chosen means the user does not want the card closed after all.
-            if (!path || path->empty() || !ConfirmExtendedTarget(*path)) {
-                return;
+            for (;;) {
+                const std::optional<std::string> path = m_pHost->DoFileDialog(request);
+                // No file chosen means the user does not want the card closed after all.
+                if (!path || path->empty() || !ConfirmExtendedTarget(*path)) {
+                    return;
+                }
+                const int nAnswer = ConfirmChangedOwnFile(*path);
+                if (nAnswer == IDCANCEL) {
+                    return;
+                }
+                if (nAnswer == IDNO) {
+                    continue; // another name, in the same dialog
+                }
+                // Always the card's own format, whatever extension the chosen name has. A write
+                // error leaves from here, with the card still in its slot and still modified.
+                m_pCurCard->SaveFile(*path, m_pCurCard->m_nFormat);
+                break;
             }
-            // Always the card's own format, whatever extension the chosen name has. A write
-            // error leaves from here, with the card still in its slot and still modified.
-            m_pCurCard->SaveFile(*path, m_pCurCard->m_nFormat);
         }
     }
 
@@ -50,4 +60,22 @@ bool CQuillboxDlg::ConfirmReplace(const std::string& strTarget) {
     }
     const std::string strQuestion = strTarget + " already exists.\nDo you want to replace it?";
     return m_pHost->MessageBox(strQuestion, "Save File", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+int CQuillboxDlg::ConfirmChangedOwnFile(const std::string& strPath) {
+    const std::string strTarget = WriterTargetPath(strPath, m_pCurCard->m_nFormat);
+    if (!m_pCurCard->IsOwnFile(strTarget) || !m_pCurCard->ChangedOnDisk()) {
+        return IDYES;
+    }
+    // An emulator beside us writes the card file when a game saves; our older copy of the card
+    // written over it would lose that save.
+    const std::string strQuestion =
+        strTarget + " has been changed by another program since this card was read from it.\n"
+                    "Saving this card into it would lose those changes.\n\n"
+                    "Yes: save into it all the same\n"
+                    "No: save under another name\n"
+                    "Cancel: keep the card open";
+    // Enter takes the answer that loses nothing.
+    return m_pHost->MessageBox(strQuestion, "Save File",
+                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -53,7 +54,8 @@ int QtMessageBox::Show(QWidget* parent, const std::string& text, const std::stri
     for (const Choice& choice : choices) {
         box.addButton(choice.button);
     }
-    box.setDefaultButton(choices.front().button);
+    const std::size_t defaultIndex = (nType & MB_DEFMASK) >> 8;
+    box.setDefaultButton(choices[std::min(defaultIndex, choices.size() - 1)].button);
     // Esc and the close box answer Cancel when there is one, and OK in a box that only has OK.
     if (choices.size() == 1) {
         box.setEscapeButton(box.button(choices.front().button));

@@ -1,6 +1,7 @@
 #include "platform/CDialog.h"
 
 #include <exception>
+#include <new>
 
 bool CDialog::OnInitDialog() {
     DoDataExchange();
@@ -16,10 +17,18 @@ void CDialog::SendMessage(UINT message, int nCode, int nId) {
 }
 
 void CDialog::ReportException(const std::exception& e) {
-    // A CFileException's text names the file and the reason.
-    if (m_pHost) {
-        m_pHost->AfxMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
+    if (!m_pHost) {
+        return;
     }
+    // A CFileException's text names the file and the reason; a lack of memory met while a file
+    // was read or written is one of those. Met elsewhere, it has no file to name, and the
+    // library's own text means nothing to a user.
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        m_pHost->AfxMessageBox("Not enough memory to finish this command.",
+                               MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_pHost->AfxMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CDialog::OnWndMsg(UINT message, int nCode, int nId) {

@@ -3,9 +3,13 @@
 #include "platform/CFileException.h"
 #include "platform/FileFault.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +27,36 @@ int OpenFlags(CFile::Mode mode) {
     case CFile::Mode::WriteExisting:
         return O_WRONLY;
     case CFile::Mode::CreateNew:
-        return O_WRONLY | O_CREAT | O_EXCL;
+        return O_RDWR | O_CREAT | O_EXCL;
     case CFile::Mode::ReadWrite:
         return O_RDWR;
     }
     return O_RDONLY;
+}
+
+// The 64-bit FNV numbers, to mix the hash of each chunk into the hash of the file, so that it
+// depends on every chunk and on their order.
+constexpr std::uint64_t kHashPrime = 0x100000001b3ull;
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
+constexpr std::size_t kHashChunk = 16 * 1024;
+
+// The content hash is taken over chunks of kHashChunk bytes, the last one shorter (and empty when
+// the length is a multiple), so that a file read in chunks and bytes in memory hash alike.
+std::uint64_t AddChunk(std::uint64_t hash, std::span<const std::uint8_t> chunk) {
+    const std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return (hash ^ std::hash<std::string_view>{}(text)) * kHashPrime;
+}
+
+std::uint64_t EndHash(std::uint64_t hash, std::uint64_t length) {
+    return (hash ^ length) * kHashPrime;
+}
+
+void TakeStat(const struct stat& st, FileState& state) {
+    state.device = static_cast<std::uint64_t>(st.st_dev);
+    state.inode = static_cast<std::uint64_t>(st.st_ino);
+    state.size = static_cast<std::uint64_t>(st.st_size);
+    state.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    state.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -65,12 +94,38 @@ void CFile::Open(const std::string& path, Mode mode, const std::string& reportAs
         mode == Mode::Read || mode == Mode::WriteExisting || mode == Mode::ReadWrite;
     const char* operation = existing ? "open" : "create";
     CheckFault(operation);
+    // Without O_NONBLOCK, opening a pipe waits for a program at its other end, for ever if none
+    // comes; on a regular file the flag changes nothing, and it is cleared once the file is known
+    // to be one.
     int fd;
     do {
-        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        // What a pipe without a reader, a socket or an absent device answers to an open.
+        if (errno == ENXIO) {
+            throw CFileException(m_strPath, operation, "not a regular file");
+        }
         Fail(operation, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail(operation, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            Fail(operation, EISDIR);
+        }
+        throw CFileException(m_strPath, operation, "not a regular file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail(operation, error);
     }
     m_fd = fd;
 }
@@ -96,6 +151,65 @@ std::uint64_t CFile::GetLength() {
         Fail("get the length of", errno);
     }
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+FileState CFile::GetState() {
+    RequireOpen("read");
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        Fail("read", errno);
+    }
+    FileState state;
+    TakeStat(st, state);
+
+    // Each chunk is filled before it is hashed, so the hash does not depend on how the system
+    // happened to split the reads.
+    std::array<std::uint8_t, kHashChunk> buf{};
+    std::uint64_t hash = kHashStart;
+    std::uint64_t offset = 0;
+    for (bool end = false; !end;) {
+        std::size_t have = 0;
+        while (have < buf.size()) {
+            const ssize_t n = ::pread(m_fd, buf.data() + have, buf.size() - have,
+                                      static_cast<off_t>(offset + have));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Fail("read", errno);
+            }
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+        }
+        hash = AddChunk(hash, std::span(buf.data(), have));
+        offset += have;
+    }
+    state.contentHash = EndHash(hash, offset);
+    return state;
+}
+
+std::optional<FileState> CFile::GetState(std::span<const std::uint8_t> content) const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        return std::nullopt;
+    }
+    FileState state;
+    TakeStat(st, state);
+    std::uint64_t hash = kHashStart;
+    std::size_t offset = 0;
+    for (;;) {
+        const std::size_t take = std::min(kHashChunk, content.size() - offset);
+        hash = AddChunk(hash, content.subspan(offset, take));
+        offset += take;
+        if (take < kHashChunk) {
+            break;
+        }
+    }
+    state.contentHash = EndHash(hash, offset);
+    return state;
 }
 
 void CFile::Seek(std::uint64_t offset) {
@@ -224,4 +338,18 @@ void CFile::Remove(const std::string& path) {
     if (::unlink(path.c_str()) != 0) {
         throw CFileException(path, "delete", errno);
     }
+}
+
+bool CFile::SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool CFile::Names(const std::string& path, const FileState& state) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_dev) == state.device &&
+           static_cast<std::uint64_t>(st.st_ino) == state.inode;
 }

@@ -2,19 +2,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+// A file as it stood when looked at: which file it is, its length, when it was last written and a
+// hash of all its bytes. Comparing two tells whether someone changed the file in between.
+struct FileState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    std::uint64_t contentHash = 0;
+
+    // The same length, written at the same moment, with the same bytes; which file holds them,
+    // and so whether it was replaced by a copy, does not matter.
+    bool SameContent(const FileState& other) const {
+        return size == other.size && mtimeSec == other.mtimeSec && mtimeNsec == other.mtimeNsec &&
+               contentHash == other.contentHash;
+    }
+    bool SameFile(const FileState& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
 // An open file, read and written at explicit offsets. Others may read and write the file while
-// it is open: nothing is locked. Every failure throws CFileException with the path, what was
-// being done and the system's reason.
+// it is open: nothing is locked. Only regular files are opened: a pipe, a device or a folder is
+// refused with CFileException, without waiting for a pipe's other end. Every failure throws
+// CFileException with the path, what was being done and the system's reason.
 class CFile {
 public:
     enum class Mode {
         Read,             // an existing file, for reading
         CreateOrTruncate, // created, or emptied when it exists, for writing
         WriteExisting,    // an existing file, for writing, its content kept
-        CreateNew,        // created for writing; fails when the path exists
+        CreateNew,        // created for writing, and reading back; fails when the path exists
         ReadWrite,        // an existing file, for reading and writing, its content kept
     };
 
@@ -34,6 +57,15 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     std::uint64_t GetLength();
+
+    // The file's state now: its bytes are read from the start to the end to hash them. The
+    // position stays where it was.
+    FileState GetState();
+
+    // The same for a file known to hold exactly content, which is hashed instead of read: only
+    // the system's record of the open file is asked, which it always has, so unlike every other
+    // operation this one is not a place for an injected failure. Empty if the system fails.
+    std::optional<FileState> GetState(std::span<const std::uint8_t> content) const;
 
     // The position of the next read or write. It may lie beyond the end: a write there extends
     // the file, and the gap reads as zero bytes.
@@ -66,6 +98,14 @@ public:
     static bool Exists(const std::string& path);
 
     static void Remove(const std::string& path);
+
+    // Whether both paths name one existing file, links followed: the same device and inode.
+    // False when either does not exist or cannot be looked at.
+    static bool SameFile(const std::string& a, const std::string& b);
+
+    // Whether path names the file that state was taken of (links followed), whatever it holds
+    // now.
+    static bool Names(const std::string& path, const FileState& state);
 
 private:
     [[noreturn]] void Fail(const char* operation, int osError) const;

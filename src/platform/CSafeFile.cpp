@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <span>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -140,13 +141,16 @@ void WriteWhole(CFile& file, const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 CSafeFile::CSafeFile(const std::string& path, Start start)
-    : m_strPath(path), m_strTarget(FollowLinks(path)) {
+    : m_strPath(path), m_strTarget(FollowLinks(path)), m_bNewFileOnly(start == Start::NewFileOnly) {
     CheckFault(m_strPath, "open");
     struct stat st {};
     if (::stat(m_strTarget.c_str(), &st) == 0) {
         m_bExisted = true;
     } else if (errno != ENOENT) {
         throw CFileException(m_strPath, "open", errno);
+    }
+    if (m_bExisted && m_bNewFileOnly) {
+        throw CFileException(m_strPath, "create", EEXIST);
     }
 
     if (m_bExisted) {
@@ -259,13 +263,39 @@ void CSafeFile::Commit() {
 
 void CSafeFile::CommitByRename() {
     m_file.Flush();
+    // Neither the close nor the rename changes the length, the time or the bytes.
+    const FileState state = m_file.GetState();
     m_file.Close();
-    CheckFault(m_strPath, "replace");
-    if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
-        throw CFileException(m_strPath, "replace", errno);
+    if (m_bNewFileOnly) {
+        PlaceWithoutReplacing();
+    } else {
+        CheckFault(m_strPath, "replace");
+        if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+            throw CFileException(m_strPath, "replace", errno);
+        }
     }
     m_bCommitted = true;
+    m_committedState = state;
     SyncFolder(FolderOf(m_strTarget));
+}
+
+// The file was not there when we looked, but another program may have made it since: a plain
+// rename would then replace it unasked. Either way below fails when the name is taken.
+void CSafeFile::PlaceWithoutReplacing() {
+    CheckFault(m_strPath, "create");
+    if (::renameat2(AT_FDCWD, m_strTemp.c_str(), AT_FDCWD, m_strTarget.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        return;
+    }
+    // Some file systems cannot rename that way; a second name for the temporary file, which
+    // never replaces either, does the same.
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw CFileException(m_strPath, "create", errno);
+    }
+    if (::link(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+        throw CFileException(m_strPath, "create", errno);
+    }
+    ::unlink(m_strTemp.c_str());
 }
 
 void CSafeFile::CommitInPlace() {
@@ -289,6 +319,7 @@ void CSafeFile::CommitInPlace() {
         throw;
     }
     m_bCommitted = true;
+    m_committedState = target.GetState(fresh);
     // The target closes with the object, unreported: the contents are on the disk by now, and
     // there is nothing left to put right.
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CFile.h"
 
+#include <optional>
 #include <string>
 
 // New contents for a file, built apart from it and put in place only once they are complete.
@@ -26,8 +27,11 @@ public:
     enum class Method { Rename, InPlace };
 
     // What the new contents start as: a copy of the file (for an update of some of its bytes),
-    // or nothing (for contents that replace the file whole).
-    enum class Start { CopyOfFile, Empty };
+    // or nothing (for contents that replace the file whole). NewFileOnly starts with nothing too,
+    // for a file that must not exist: the constructor refuses one that does, and Commit refuses
+    // to put the contents in place should another program make a file of that name meanwhile,
+    // both with EEXIST and without touching that file.
+    enum class Start { CopyOfFile, Empty, NewFileOnly };
 
     // Finds the file that path names (following symbolic links) and starts the new contents as
     // a byte-for-byte copy of the file when it exists and start asks for it, empty otherwise. An
@@ -48,6 +52,10 @@ public:
     // says that even that failed and why.
     void Commit();
 
+    // The file's state as Commit left it, its bytes those the contents were; empty before a
+    // Commit, and when the system could not tell.
+    const std::optional<FileState>& CommittedState() const { return m_committedState; }
+
     // The file that the path names once links are followed.
     const std::string& TargetPath() const { return m_strTarget; }
 
@@ -58,6 +66,7 @@ private:
     bool CarryOwnerAndMode(unsigned uid, unsigned gid, unsigned mode);
     void CopyTarget();
     void CommitByRename();
+    void PlaceWithoutReplacing();
     void CommitInPlace();
 
     std::string m_strPath;   // as given; used in error reports
@@ -65,6 +74,8 @@ private:
     std::string m_strTemp;   // empty unless a temporary file beside the target holds the contents
     bool m_bExisted = false;
     bool m_bCommitted = false;
+    bool m_bNewFileOnly = false;
+    std::optional<FileState> m_committedState;
     Method m_method = Method::Rename;
     CFile m_file;
 };

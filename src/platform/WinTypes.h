@@ -69,8 +69,10 @@ inline constexpr UINT MB_ICONHAND = 0x0010;
 inline constexpr UINT MB_ICONQUESTION = 0x0020;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 inline constexpr UINT MB_ICONINFORMATION = 0x0040;
+inline constexpr UINT MB_DEFBUTTON2 = 0x0100; // the second button is the default, not the first
 inline constexpr UINT MB_TYPEMASK = 0x000F;
 inline constexpr UINT MB_ICONMASK = 0x00F0;
+inline constexpr UINT MB_DEFMASK = 0x0F00;
 
 // File dialog flags.
 inline constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;

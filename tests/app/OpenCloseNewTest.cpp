@@ -341,4 +341,53 @@ TEST_F(FileCommands, NewAfterAKeptCardWritesNothing) {
     EXPECT_FALSE(fs::exists(dir.File("never.mc")));
 }
 
+// A card cut short opens all the same, its saves listed so that the user can rescue what is
+// there, and one warning, once the list shows them, names the file and how much is missing.
+TEST_F(FileCommands, AShortCardOpensWithOneWarningAfterItsSavesAreListed) {
+    const Bytes whole = NewCardFile(
+        kFormatGME, {{.saveId = "S0", .title = "ALPHA"}, {.saveId = "S1", .title = "BRAVO"}});
+    const std::string path = dir.File("short.gme");
+    WriteBytes(path, Bytes(whole.begin(), whole.begin() + kGmeHeaderSize + 3 * 8192));
+    const std::string warning = path +
+                                " is 106,496 bytes shorter than a complete DexDrive image; the "
+                                "missing part reads as zeros.";
+    host.ExpectOpenDialog().AnswerPath(path);
+    host.ExpectAfxMessageBox(testing::Truly([&](const std::string& text) {
+        return text == warning && host.ListView(IDC_LIST1).GetItemCount() == 2;
+    }));
+    Click(IDC_OPEN);
+    EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "BRAVO"));
+    EXPECT_EQ(host.Text(IDC_BLOCKCOUNT), "2");
+}
+
+// A raw card named .gme, as such files circulate: it opens with its saves and the user is told
+// it is a plain image; a save copied into it is written back in that layout, keeping the others.
+TEST_F(FileCommands, ACardNamedAsAnotherContainerIsOpenedAndSavedAsWhatItIs) {
+    const std::string path = dir.File("raw.gme");
+    WriteBytes(path, NewCardFile(kFormatMC, {{.saveId = "S0", .title = "ALPHA"},
+                                             {.saveId = "S1", .title = "BRAVO"}}));
+    host.ExpectOpenDialog().AnswerPath(path);
+    host.ExpectAfxMessageBox(path + " holds a plain memory card image, not the DexDrive image its "
+                                    "name says; it is read and written as a plain memory card "
+                                    "image.");
+    Click(IDC_OPEN);
+    ASSERT_NE(dlg.m_pCard1, nullptr);
+    EXPECT_EQ(dlg.m_pCard1->m_nFormat, kFormatMC);
+    EXPECT_THAT(host.ListView(IDC_LIST1).ItemTexts(), ElementsAre("ALPHA", "BRAVO"));
+
+    auto copy = MakeRecord({.saveId = "S2", .title = "CHARLIE"}, 4); // as Copy appends it
+    copy->m_bChanged = 1;
+    dlg.m_pCard1->m_records.push_back(std::move(copy));
+    dlg.m_pCard1->m_bModified = 1;
+    host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog()
+        .WithFilter("Memory Card Image File (*.mc) | *.mc|All Files (*.*) |*.*|")
+        .WithFileName(path)
+        .AnswerPath(path);
+    Click(IDC_CLOSE);
+    EXPECT_EQ(ReadBytes(path).size(), cardlayout::kImageSize);
+    EXPECT_EQ(LiveTitles(*LoadCard(path, kFormatMC)),
+              (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIE"}));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/CQuillboxDlg.h"
 
 #include "CardBuilder.h"
+#include "CardFiles.h"
 #include "CardSlots.h"
 #include "ScriptedHost.h"
 #include "TempDir.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -289,5 +291,65 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtendedCase{"NameWithAnExtension", kFormatMCD, "target.MCD", "target.MCD",
                                  "target.MCD", std::nullopt, true}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// An emulator beside us writes the card file when a game saves. Our older copy of the card
+// written over it afterwards would lose that save, so the user is asked first, and may write
+// it all the same, choose another name, or keep the card open.
+TEST_F(SavePrompt, AFileAnotherProgramChangedIsWrittenIntoOnlyWhenTheUserSaysSo) {
+    struct Case {
+        const char* what;
+        bool bChanged;
+        std::optional<int> answer; // to the question, when it comes
+    };
+    const Case cases[] = {
+        {"unchanged: no question", false, std::nullopt},
+        {"changed, Cancel", true, IDCANCEL},
+        {"changed, No", true, IDNO},
+        {"changed, Yes", true, IDYES},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CMemCard& card = OpenModified("card" + std::to_string(n++) + ".mcd");
+        testsupport::Bytes theirs = original;
+        testsupport::PutSave(theirs, kFormatMCD, 5, {.saveId = "NEW", .title = "DELTA"});
+        if (c.bChanged) {
+            WriteBytes(path, theirs);
+        }
+        const std::string other = path + ".other.mcd";
+        host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+        host.ExpectSaveDialog().WithFileName(path).AnswerPath(path);
+        if (c.answer) {
+            host.ExpectMessageBox(path + " has been changed by another program since this card was "
+                                         "read from it.\n"
+                                         "Saving this card into it would lose those changes.\n\n"
+                                         "Yes: save into it all the same\n"
+                                         "No: save under another name\n"
+                                         "Cancel: keep the card open",
+                                  "Save File", MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+                .Answer(*c.answer);
+        }
+        if (c.answer == IDNO) {
+            host.ExpectSaveDialog().WithFileName(path).AnswerPath(other);
+        }
+        dlg.CloseCurrentCard();
+        host.VerifyScriptDone();
+
+        if (c.answer == IDCANCEL) {
+            ExpectSlotUntouched(&card);
+            EXPECT_EQ(ReadBytes(path), theirs);
+            ASSERT_NE(dlg.m_pCard1, nullptr);
+            dlg.m_pCard1->m_bModified = 0;
+            dlg.CloseCurrentCard();
+        } else if (c.answer == IDNO) {
+            ExpectSlotEmpty();
+            EXPECT_EQ(ReadBytes(path), theirs);
+            EXPECT_THAT(TitlesIn(other, kFormatMCD), ElementsAre("ALPHA", "CHARLIE"));
+        } else {
+            ExpectSlotEmpty();
+            EXPECT_THAT(TitlesIn(path, kFormatMCD), ElementsAre("ALPHA", "CHARLIE"));
+        }
+    }
+}
 
 } // namespace

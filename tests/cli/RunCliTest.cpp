@@ -2,18 +2,26 @@
 
 #include "CardBuilder.h"
 #include "CardFiles.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
+#include "platform/FileFault.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -626,11 +634,188 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
 
         const CardFormat to = from == kFormatGME ? kFormatMCD : kFormatGME;
         const std::string dst = m_dir.File(name + "-converted." + FormatName(to));
-        const Result converted = Cli({"convert", src, dst});
+        // A short card converts only when asked to, what it lacks as zeros.
+        std::vector<std::string> convert = {"convert", src, dst};
+        if (want->m_nMissingBytes > 0) {
+            EXPECT_EQ(Cli(convert).code, kExitRefused);
+            convert.insert(convert.begin() + 1, "--force");
+        }
+        const Result converted = Cli(convert);
         ASSERT_EQ(converted.code, kExitDone) << converted.err;
         ExpectSameSaves(*Load(dst, to), *want);
     }
     EXPECT_GT(cards, 0);
+}
+
+// What a fuzzer fed the tool as card files: a pipe without a writer (which a plain open waits on
+// for ever), devices, and a Memory Library file too large to keep in memory. Each is a file error
+// at once, naming the file and the reason, and nothing is written.
+TEST_F(RunCliTest, WhatIsNoCardFileIsAFileErrorAtOnce) {
+    const std::string fifo = Path("pipe.mcd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string huge = Path("huge.mlb");
+    std::ofstream(huge).close();
+    fs::resize_file(huge, (kMaxLibraryEntries + 1) * testsupport::kMlbEntrySize);
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {fifo, "open " + fifo + ": not a regular file"},
+        {"/dev/urandom", "open /dev/urandom: not a regular file"},
+        {"/dev/zero", "open /dev/zero: not a regular file"},
+        {"/dev/null", "open /dev/null: not a regular file"},
+        {huge,
+         "read " + huge + ": it has 4,097 entries; a Memory Library file may have at most 4,096"},
+    };
+    for (const auto& [src, reason] : sources) {
+        SCOPED_TRACE(src);
+        const std::string dst = Path("out.gme");
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"list", src}, {"list", "--json", src}, {"convert", src, dst}}) {
+            // In a child, so that a command that waits fails the test instead of hanging it.
+            const auto said = testsupport::RunInChildWithin(std::chrono::seconds(20), [&] {
+                const Result r = Cli(args);
+                return std::to_string(r.code) + "|" + r.out + "|" + r.err;
+            });
+            ASSERT_TRUE(said.has_value()) << args[0] << " waited for ever";
+            EXPECT_EQ(*said, std::to_string(kExitFileError) + "||Cannot " + reason + "\n")
+                << args[0];
+        }
+        EXPECT_FALSE(fs::exists(dst));
+    }
+}
+
+// A raw card named .gme, as such files circulate: read, listed and converted as the plain image it
+// is, and the listing says so.
+TEST_F(RunCliTest, ACardWhoseContentContradictsItsExtensionIsReadAsWhatItIs) {
+    const std::vector<SaveSpec> saves = {{.productCode = "SLUS-00001", .title = "ONE"},
+                                         {.productCode = "SLUS-00002", .title = "TWO"}};
+    const std::string raw = Write("raw.gme", testsupport::NewCardFile(kFormatMC, saves));
+    const std::string note = raw +
+                             " holds a plain memory card image, not the DexDrive image its name "
+                             "says; it is read and written as a plain memory card image.\n";
+
+    const Result listed = Cli({"list", raw});
+    EXPECT_EQ(listed.code, kExitDone);
+    EXPECT_EQ(listed.out, " 0   0  SLUS-00001  GAME0001  ONE\n"
+                          " 1   1  SLUS-00002  GAME0001  TWO\n");
+    EXPECT_EQ(listed.err, note);
+    const Result json = Cli({"list", "--json", raw});
+    EXPECT_EQ(json.err, note);
+    const Json doc = Json::parse(json.out);
+    EXPECT_EQ(Keys(doc), (std::vector<std::string>{"file", "format", "named_format", "saves"}));
+    EXPECT_EQ(doc.at("format"), "mc");
+    EXPECT_EQ(doc.at("named_format"), "gme");
+    EXPECT_EQ(doc.at("saves").size(), 2u);
+
+    // Converted into a real DexDrive file it holds both saves. The user's --format still stands,
+    // and reads it as the short DexDrive image it then is.
+    const Result converted = Cli({"convert", raw, Path("real.gme")});
+    ASSERT_EQ(converted.code, kExitDone) << converted.err;
+    const auto real = Load(Path("real.gme"), kFormatGME);
+    ASSERT_EQ(real->m_records.size(), 2u);
+    EXPECT_EQ(real->m_records[1]->m_strTitle, "TWO");
+    const Result asked = Cli({"list", "--json", "--format", "gme", raw});
+    EXPECT_NE(asked.err.find("3,904 bytes shorter"), std::string::npos) << asked.err;
+    EXPECT_EQ(Json::parse(asked.out).at("saves").size(), 0u);
+    EXPECT_EQ(Keys(Json::parse(asked.out)),
+              (std::vector<std::string>{"file", "format", "missing_bytes", "saves"}));
+}
+
+// A card cut after its directory: every save is listed, so that what is there can be rescued,
+// but the user hears how much is missing, and convert writes the zeros only when told to.
+TEST_F(RunCliTest, AShortCardIsListedWithANoteAndConvertedOnlyWithForce) {
+    const Bytes whole = testsupport::NewCardFile(kFormatGME, {SaveSpec{}, SaveSpec{.title = "B"}});
+    const std::size_t cut = kGmeHeaderSize + cardlayout::kBlockSize;
+    const std::string src = Write("short.gme", Bytes(whole.begin(), whole.begin() + cut));
+    const std::string note =
+        src + " is 122,880 bytes shorter than a complete DexDrive image; the missing "
+              "part reads as zeros.\n";
+
+    const Result listed = Cli({"list", src});
+    EXPECT_EQ(listed.code, kExitDone);
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2);
+    EXPECT_EQ(listed.err, note);
+    const Result json = Cli({"list", "--json", src});
+    EXPECT_EQ(Json::parse(json.out).at("missing_bytes"), 122880);
+
+    const std::string dst = Path("rescued.mcd");
+    const Result refused = Cli({"convert", src, dst});
+    EXPECT_EQ(refused.code, kExitRefused);
+    EXPECT_EQ(refused.err, note + src + " is incomplete; use --force to convert what it holds\n");
+    EXPECT_FALSE(fs::exists(dst));
+
+    const Result forced = Cli({"convert", "--force", src, dst});
+    ASSERT_EQ(forced.code, kExitDone) << forced.err;
+    EXPECT_EQ(forced.err, note);
+    EXPECT_EQ(Load(dst, kFormatMCD)->m_records.size(), 2u);
+}
+
+// Another program, or another run of convert, makes the target at some moment while convert
+// runs. Whatever the moment, one of the two has the file and the other is told: convert never
+// replaces the other's file without --force.
+TEST_F(RunCliTest, ConvertNeverReplacesAFileMadeWhileItRuns) {
+    struct Guard {
+        ~Guard() { filefault::Disarm(); }
+    } guard;
+    const std::string src = Write("src.mcd", TwoSaves().File(kFormatMCD));
+    const std::string dst = Path("dst.gme");
+    const Bytes theirs(100, 0x7E);
+    int refused = 0;
+    for (int k = 1;; ++k) {
+        ASSERT_LT(k, 10000) << "convert never got through";
+        SCOPED_TRACE("the other program at file operation " + std::to_string(k));
+        fs::remove(dst);
+        bool made = false;
+        filefault::ArmAction(k, [&] {
+            const int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0) {
+                made = ::write(fd, theirs.data(), theirs.size()) ==
+                       static_cast<ssize_t>(theirs.size());
+                ::close(fd);
+            }
+        });
+        const Result r = Cli({"convert", src, dst});
+        const bool fired = filefault::Fired();
+        filefault::Disarm();
+        if (!fired) {
+            break; // convert ended before the k-th operation
+        }
+        if (made) {
+            ++refused;
+            EXPECT_EQ(r.code, kExitRefused) << r.err;
+            EXPECT_EQ(r.err, dst + " exists; use --force to write into it\n");
+            EXPECT_EQ(ReadBytes(dst), theirs);
+        } else {
+            EXPECT_EQ(r.code, kExitDone) << r.err;
+            ExpectSameSaves(*Load(dst, kFormatGME), *Load(src, kFormatMCD));
+        }
+        EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"dst.gme", "src.mcd"}));
+    }
+    EXPECT_GT(refused, 10);
+}
+
+// The source as its own target, by any name: converting it into itself would leave it half in
+// one layout, half in the other. Refused, --force or not.
+TEST_F(RunCliTest, ConvertRefusesTheSourceAsItsOwnTarget) {
+    const std::string src = Write("card.gme", TwoSaves().File(kFormatGME));
+    const Bytes before = ReadBytes(src);
+    fs::create_hard_link(src, Path("hard.mcd"));
+    fs::create_symlink(src, Path("soft.mcd"));
+    const std::vector<std::vector<std::string>> cases = {
+        {"convert", "--force", "--to", "mcd", src, src},
+        {"convert", "--force", "--to", "mcd", src, m_dir.Path() / "." / "card.gme"},
+        {"convert", "--force", src, Path("hard.mcd")},
+        {"convert", "--force", src, Path("soft.mcd")},
+        {"convert", "--force", "--from", "mcd", Path("soft.mcd"), src},
+        {"convert", src, Path("soft.mcd")},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[args.size() - 2] + " -> " + args.back());
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitRefused);
+        EXPECT_EQ(r.err, args.back() + " is the file " + args[args.size() - 2] +
+                             " itself; convert writes another file\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadBytes(src), before);
+    }
 }
 
 } // namespace

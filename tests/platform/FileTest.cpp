@@ -2,16 +2,20 @@
 #include "platform/CFileException.h"
 #include "platform/FileFault.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -127,6 +131,110 @@ TEST(File, FaultSeamCanKeepFailingAndLetsHalfAWriteThrough) {
     f.Flush(); // the third operation goes through
     filefault::Disarm();
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2}));
+}
+
+// A pipe, devices and a folder, opened every way a card file is: each is refused at once, a pipe
+// without a program at its other end too, where a plain open would wait for one for ever.
+TEST(File, OnlyRegularFilesOpenAndAPipeNeverWaits) {
+    TempDir dir;
+    const std::string fifo = dir.File("card.mcd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string folder = dir.File("folder.mcd");
+    std::filesystem::create_directory(folder);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {fifo, "not a regular file"},        {"/dev/null", "not a regular file"},
+        {"/dev/zero", "not a regular file"}, {"/dev/urandom", "not a regular file"},
+        {folder, std::strerror(EISDIR)},
+    };
+    // In a child, so that an open that waits fails the test instead of hanging it.
+    const auto said = testsupport::RunInChildWithin(std::chrono::seconds(20), [&] {
+        std::string got;
+        for (const auto& [path, reason] : cases) {
+            for (const auto mode :
+                 {CFile::Mode::Read, CFile::Mode::ReadWrite, CFile::Mode::CreateOrTruncate}) {
+                try {
+                    CFile f(path, mode);
+                    got += path + ": opened\n";
+                } catch (const CFileException& e) {
+                    got += path + ": " + e.Reason() + "\n";
+                }
+            }
+        }
+        return got;
+    });
+    ASSERT_TRUE(said.has_value()) << "an open waited";
+    std::string want;
+    for (const auto& [path, reason] : cases) {
+        for (int mode = 0; mode < 3; ++mode) {
+            want += path + ": " + reason + "\n";
+        }
+    }
+    EXPECT_EQ(*said, want);
+}
+
+// The state tells a changed file from an unchanged one by length, time or bytes alone, and the
+// state of bytes known in memory is the state of the file that holds them.
+TEST(File, StateChangesWithTheLengthTheTimeOrTheBytes) {
+    TempDir dir;
+    const std::string path = dir.File("f");
+    const auto stateOf = [&] {
+        CFile f(path, CFile::Mode::Read);
+        return f.GetState();
+    };
+    // Puts the modification time back, as a program that copies times would.
+    const auto setTime = [&](const FileState& s) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {s.mtimeSec, s.mtimeNsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    WriteBytes(path, Bytes(40000, 0x11));
+    const FileState first = stateOf();
+    EXPECT_TRUE(stateOf().SameContent(first));
+    EXPECT_EQ(first.size, 40000u);
+
+    Bytes other(40000, 0x11);
+    other[39999] = 0x12; // the last byte of the last, short chunk
+    WriteBytes(path, other);
+    setTime(first);
+    EXPECT_FALSE(stateOf().SameContent(first)) << "only a byte differs";
+
+    WriteBytes(path, Bytes(40000, 0x11));
+    const timespec later[2] = {{0, UTIME_OMIT}, {first.mtimeSec + 5, first.mtimeNsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_FALSE(stateOf().SameContent(first)) << "only the time differs";
+
+    WriteBytes(path, Bytes(40001, 0x11));
+    setTime(first);
+    EXPECT_FALSE(stateOf().SameContent(first)) << "only the length differs";
+
+    // Chunk boundaries of the hash: nothing, a byte, exactly one chunk, one byte more.
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{16384}, std::size_t{16385}}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes(size, 0x5A);
+        WriteBytes(path, bytes);
+        CFile f(path, CFile::Mode::Read);
+        const std::optional<FileState> known = f.GetState(bytes);
+        ASSERT_TRUE(known.has_value());
+        EXPECT_TRUE(known->SameContent(f.GetState()));
+        EXPECT_TRUE(known->SameFile(f.GetState()));
+    }
+}
+
+TEST(File, SameFileFollowsLinksAndNeedsBothToExist) {
+    TempDir dir;
+    const std::string a = dir.File("a.gme");
+    const std::string b = dir.File("b.gme");
+    WriteBytes(a, {1});
+    WriteBytes(b, {1});
+    std::filesystem::create_hard_link(a, dir.File("hard.mcd"));
+    std::filesystem::create_symlink(a, dir.File("soft.mcd"));
+    EXPECT_TRUE(CFile::SameFile(a, a));
+    EXPECT_TRUE(CFile::SameFile(a, dir.File("hard.mcd")));
+    EXPECT_TRUE(CFile::SameFile(dir.File("soft.mcd"), a));
+    EXPECT_TRUE(CFile::SameFile(dir.File("./a.gme"), a));
+    EXPECT_FALSE(CFile::SameFile(a, b)) << "the same bytes are not the same file";
+    EXPECT_FALSE(CFile::SameFile(a, dir.File("missing.mcd")));
+    EXPECT_FALSE(CFile::SameFile(dir.File("missing.mcd"), dir.File("missing.mcd")));
 }
 
 } // namespace

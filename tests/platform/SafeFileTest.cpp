@@ -354,4 +354,46 @@ TEST(SafeFileInPlace, FailedPutBackSaysSo) {
     ADD_FAILURE() << "no commit reached the file";
 }
 
+// A file that must be new: one that is there already, or that another program makes while the
+// contents are built, is never replaced, and nothing of ours is left beside it.
+TEST(SafeFileNewOnly, NeverReplacesAFileThereBeforeOrMadeMeanwhile) {
+    CardFolder f;
+    WriteBytes(f.card, kOld);
+    try {
+        CSafeFile out(f.card, CSafeFile::Start::NewFileOnly);
+        ADD_FAILURE() << "an existing file was taken";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.OsError(), EEXIST);
+        EXPECT_EQ(e.Path(), f.card);
+    }
+    EXPECT_EQ(ReadBytes(f.card), kOld);
+
+    fs::remove(f.card);
+    {
+        CSafeFile out(f.card, CSafeFile::Start::NewFileOnly);
+        out.File().Write(kNew);
+        WriteBytes(f.card, kOld); // another program, just now
+        try {
+            out.Commit();
+            ADD_FAILURE() << "the other program's file was replaced";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.OsError(), EEXIST);
+        }
+    }
+    EXPECT_EQ(ReadBytes(f.card), kOld);
+    EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
+
+    fs::remove(f.card);
+    {
+        CSafeFile out(f.card, CSafeFile::Start::NewFileOnly);
+        out.File().Write(kNew);
+        out.Commit();
+        ASSERT_TRUE(out.CommittedState().has_value());
+        CFile written(f.card, CFile::Mode::Read);
+        EXPECT_TRUE(out.CommittedState()->SameContent(written.GetState()));
+    }
+    EXPECT_EQ(ReadBytes(f.card), kNew);
+    EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
+}
+
 } // namespace

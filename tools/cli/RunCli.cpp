@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <concepts>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -53,8 +56,24 @@ public:
 };
 
 // What a command does once its command line has been read into the variables it bound. CLI11
-// writes into those while it parses; the action owns them, so they live as long as it does.
-using Action = std::function<int(std::ostream& out)>;
+// writes into those while it parses; the action owns them, so they live as long as it does. A
+// command that has something to tell besides its result takes err too.
+class Action {
+public:
+    template <typename Fn>
+    requires std::invocable<Fn&, std::ostream&> Action(Fn fn)
+        : m_run(
+              [fn = std::move(fn)](std::ostream& out, std::ostream&) mutable { return fn(out); }) {}
+
+    template <typename Fn>
+    requires std::invocable<Fn&, std::ostream&, std::ostream&> Action(Fn fn)
+        : m_run(std::move(fn)) {}
+
+    int operator()(std::ostream& out, std::ostream& err) const { return m_run(out, err); }
+
+private:
+    std::function<int(std::ostream& out, std::ostream& err)> m_run;
+};
 
 // One command of the tool. bind adds the command's options and operands to its CLI11 app and
 // returns the action that uses their values.
@@ -110,10 +129,21 @@ std::string WithExtension(const std::string& path, const char* dottedExtension) 
     return PathHasNoDot(path) ? path + dottedExtension : path;
 }
 
-void LoadCard(CMemCard& card, const std::string& path, CardFormat format) {
+// Reads the card in the format the user named, which stands, or else in the one its extension
+// names, which the file's content overrules where it plainly is another container.
+void LoadCard(CMemCard& card, const std::string& path, std::optional<CardFormat> format) {
     card.m_strFileName = path;
-    card.m_nFormat = format;
-    card.LoadFile();
+    card.m_nFormat = format.value_or(FormatOfPath(path));
+    card.LoadFile(format ? CMemCard::FormatFrom::User : CMemCard::FormatFrom::Name);
+}
+
+// What the loader found out about the file (its content overruled its name, it is short), on a
+// line of its own.
+void TellLoadNote(const CMemCard& card, std::ostream& err) {
+    const std::string note = card.LoadNote();
+    if (!note.empty()) {
+        err << note << '\n';
+    }
 }
 
 // The same file, named so that a writer takes the name as it stands: a writer puts its
@@ -168,12 +198,12 @@ struct ListArguments {
     std::string card;
 };
 
-int RunList(const ListArguments& a, std::ostream& out) {
-    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
+int RunList(const ListArguments& a, std::ostream& out, std::ostream& err) {
     CMemCard card;
-    LoadCard(card, a.card, format);
+    LoadCard(card, a.card, a.format);
+    TellLoadNote(card, err);
     if (a.json) {
-        cli::WriteSaveListJson(card, a.card, format, out);
+        cli::WriteSaveListJson(card, a.card, card.m_nFormat, out);
     } else {
         cli::WriteSaveList(card, out);
     }
@@ -185,7 +215,7 @@ Action BindList(CLI::App& command) {
     AddFormatOption(command, "--format", a->format);
     command.add_flag("--json", a->json);
     AddFileOperand(command, "CARD", a->card);
-    return [a](std::ostream& out) { return RunList(*a, out); };
+    return [a](std::ostream& out, std::ostream& err) { return RunList(*a, out, err); };
 }
 
 // check [--format F] [--json] CARD
@@ -225,8 +255,12 @@ struct ConvertArguments {
     std::string dst;
 };
 
-int RunConvert(const ConvertArguments& a, std::ostream& out) {
-    const CardFormat from = a.from.value_or(FormatOfPath(a.src));
+int RunConvert(const ConvertArguments& a, std::ostream& out, std::ostream& err) {
+    // Read first: the format the source is read in is the one its content may have overruled,
+    // and the same checks follow from it as in the window, where the card is open already.
+    CMemCard card;
+    LoadCard(card, a.src, a.from);
+    const CardFormat from = card.m_nFormat;
     const CardFormat to = a.to.value_or(FormatOfPath(a.dst));
 
     // The same order as the window's Convert: a Memory Library card converted to a Memory
@@ -238,16 +272,40 @@ int RunConvert(const ConvertArguments& a, std::ostream& out) {
         throw Refusal(kLibrarySourceMessage);
     }
 
+    // What the loader found matters from here on, where the card is written.
+    TellLoadNote(card, err);
     const std::string dst = WithExtension(a.dst, GetCardFormatInfo(to).convertExtension);
+    // Writing the source into itself in another layout would leave it half one, half the other,
+    // whatever names the two paths go by.
+    if (CFile::SameFile(a.src, dst)) {
+        throw Refusal(dst + " is the file " + a.src + " itself; convert writes another file");
+    }
     // Writing into an existing file merges into it rather than replacing it, which is what
     // the window does once the user agreed to overwrite; a script has to ask for it.
+    const std::string exists = dst + " exists; use --force to write into it";
     if (!a.force && CFile::Exists(dst)) {
-        throw Refusal(dst + " exists; use --force to write into it");
+        throw Refusal(exists);
+    }
+    // What a short card lacks converts into zeros, that is, into nothing: a script would not
+    // notice unless it asks for it.
+    if (!a.force && card.m_nMissingBytes > 0) {
+        throw Refusal(a.src + " is incomplete; use --force to convert what it holds");
     }
 
-    CMemCard card;
-    LoadCard(card, a.src, from);
-    card.SaveFile(dst, to);
+    if (a.force) {
+        card.SaveFile(dst, to);
+    } else {
+        // Made so that it never replaces a file, should another program (or another run of this
+        // command) make one of that name meanwhile.
+        try {
+            card.CreateNewFile(dst, to);
+        } catch (const CFileException& e) {
+            if (e.OsError() == EEXIST) {
+                throw Refusal(exists);
+            }
+            throw;
+        }
+    }
     out << dst << '\n';
     return kExitDone;
 }
@@ -259,7 +317,7 @@ Action BindConvert(CLI::App& command) {
     command.add_flag("--force", a->force);
     AddFileOperand(command, "SRC", a->src);
     AddFileOperand(command, "DST", a->dst);
-    return [a](std::ostream& out) { return RunConvert(*a, out); };
+    return [a](std::ostream& out, std::ostream& err) { return RunConvert(*a, out, err); };
 }
 
 // new [--format F] [--force] CARD
@@ -592,7 +650,7 @@ public:
 
     // Reads the words and runs the command they name. Throws CLI::ParseError or UsageError
     // for a wrong command line, and whatever the command throws.
-    int Run(const std::vector<std::string>& args, std::ostream& out) {
+    int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
         RefuseLooseWords(args);
         // CLI11 takes the words from the back.
         std::vector<std::string> words(args.rbegin(), args.rend());
@@ -610,7 +668,7 @@ public:
         }
         const auto it = std::find_if(m_actions.begin(), m_actions.end(),
                                      [&](const auto& entry) { return entry.first == given[0]; });
-        return it->second(out);
+        return it->second(out, err);
     }
 
     // Whether -h or --help stood among the words read, for the tool or for its command.
@@ -704,7 +762,7 @@ private:
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CommandLine commandLine;
     try {
-        return commandLine.Run(args, out);
+        return commandLine.Run(args, out, err);
     } catch (const CLI::ParseError& e) {
         // Asking for help gets it, even beside a wrong value or a missing operand: CLI11's own
         // CallForHelp comes only once the values have passed their checks.
@@ -725,6 +783,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitRefused;
     } catch (const CFileException& e) {
         err << e.what() << '\n';
+        return kExitFileError;
+    } catch (const std::bad_alloc&) {
+        // Where a file was being read or written, the error above named it; this is the rest.
+        err << "Not enough memory to finish this command\n";
         return kExitFileError;
     }
 }

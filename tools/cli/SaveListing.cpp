@@ -155,6 +155,13 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
     Json doc = Json::object();
     doc["file"] = PathAsText(file);
     doc["format"] = BytesAsText(FormatName(format));
+    // Only for a file that needs them, so that the listing of every other file stays as it was.
+    if (card.m_namedFormat) {
+        doc["named_format"] = BytesAsText(FormatName(*card.m_namedFormat));
+    }
+    if (card.m_nMissingBytes > 0) {
+        doc["missing_bytes"] = card.m_nMissingBytes;
+    }
     doc["saves"] = std::move(saves);
     return doc;
 }

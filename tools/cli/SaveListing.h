@@ -32,10 +32,11 @@ std::string IconHex(const CBitmap& icon);
 // and "(deleted on the console)" after the title of a save the console deleted.
 void WriteSaveList(const CMemCard& card, std::ostream& out);
 
-// The same saves as one JSON object on one line, with the file and format they came from. Each
-// save has "title", the ASCII title byte by byte as JsonBytes writes it, and after it
-// "title_text", the title as the console shows it; "deleted" says whether the console deleted
-// the save.
+// The same saves as one JSON object on one line, with the file and format they came from, and,
+// where the loader found them, the format the file's name gave ("named_format") when its content
+// overruled it, and the bytes a short file lacks ("missing_bytes"). Each save has "title", the
+// ASCII title byte by byte as JsonBytes writes it, and after it "title_text", the title as the
+// console shows it; "deleted" says whether the console deleted the save.
 void WriteSaveListJson(const CMemCard& card, std::string_view file, CardFormat format,
                        std::ostream& out);
 
