@@ -4,10 +4,10 @@
 // for its card entry by entry, the count field must follow a slot switch, and every card file
 // written must read back with the saves the card held when it was written.
 //
-// Most prompts are answered by the host itself, without showing a window: a real modal answered
-// from a timer costs tens of milliseconds, which a thousand actions cannot afford. One action in
-// kRealDialogOneIn goes through the real message boxes, file dialogs, card-type dialog and popup
-// menu instead, answered with the same choices, and must return exactly what was clicked.
+// Every prompt is the real one of the Qt host (message box, file dialog, card-type dialog, popup
+// menu), answered from a timer with an answer the run chose first, and must give back exactly
+// what was clicked or typed. The run knows every answer, so it knows which file each write goes
+// to and what the card held at that moment.
 //
 // A failure prints the seed, the action and the log of every action and answer so far. The run
 // replays with QUILLBOX_STRESS_SEED (and QUILLBOX_STRESS_ACTIONS) set in the environment.
@@ -60,7 +60,6 @@ using testsupport::SaveBlocks;
 
 constexpr std::uint32_t kSeed = 20261221;
 constexpr int kActions = 1000;
-constexpr int kRealDialogOneIn = 25;
 
 // What the user may type into a Save File dialog.
 struct PathPolicy {
@@ -353,8 +352,8 @@ private:
     void ExpectWrite(const std::string& path);
     void CommitPending();
 
-    // Real dialogs, answered with the answer already chosen.
-    int RealBox(bool bAfx, const std::string& text, const std::string& caption, UINT nType,
+    // Shows the real message box and clicks the answer already chosen.
+    int ShowBox(bool bAfx, const std::string& text, const std::string& caption, UINT nType,
                 int nAnswer);
 
     ListViewWidget* List(int nSlot) const {
@@ -379,7 +378,6 @@ private:
     std::string m_strFailure;
     int m_nAction = 0;
     Action m_action = Action::Open;
-    bool m_bReal = false;
     bool m_bCardTypeAsked = false;
     int m_nCardType = 0;
     bool m_bExpectSameFile = false;
@@ -387,7 +385,7 @@ private:
     std::string m_strMissing; // an Open path that names no file: its error is expected
     std::optional<PendingWrite> m_pending;
     int m_nWrites = 0;
-    int m_nRealActions = 0;
+    int m_nPrompts = 0;
 };
 
 int StressHost::AfxMessageBox(const std::string& text, UINT nType) {
@@ -455,7 +453,7 @@ std::string StressRun::Run() {
     host.DoModal();
     CommitPending();
     Log("done: " + std::to_string(m_nWrites) + " files written and read back, " +
-        std::to_string(m_nRealActions) + " actions through the real dialogs");
+        std::to_string(m_nPrompts) + " prompts answered");
     m_pDlg = nullptr;
     m_pHost = nullptr;
     if (std::getenv("QUILLBOX_STRESS_LOG") != nullptr) {
@@ -486,15 +484,12 @@ Action StressRun::PickAction() {
 
 void StressRun::BeginAction(Action action, const std::string& what) {
     m_action = action;
-    m_bReal = OneIn(kRealDialogOneIn);
-    m_nRealActions += m_bReal ? 1 : 0;
     m_bCardTypeAsked = false;
     m_bExpectSameFile = false;
     m_bSawSameFile = false;
     m_strMissing.clear();
     const int nSlot = m_pDlg->m_nCurSlot;
-    Log("#" + std::to_string(m_nAction) + " MemCard" + std::to_string(nSlot + 1) + ": " + what +
-        (m_bReal ? " (real dialogs)" : ""));
+    Log("#" + std::to_string(m_nAction) + " MemCard" + std::to_string(nSlot + 1) + ": " + what);
 }
 
 void StressRun::EndAction() {
@@ -698,9 +693,6 @@ std::optional<std::string> StressRun::PickOpenPath() {
     if (roll < 10) {
         return std::nullopt;
     }
-    if (roll < 12 && !m_bReal) {
-        return std::string();
-    }
     if (roll < 14) {
         m_strMissing = (m_dir.Path() / "missing.mcd").string();
         return m_strMissing;
@@ -740,9 +732,6 @@ std::optional<std::string> StressRun::PickSavePath(const FileDialogRequest& requ
     if (roll < 14) {
         return std::nullopt;
     }
-    if (roll < 17) {
-        return m_bReal ? std::nullopt : std::optional<std::string>(std::string());
-    }
     if (m_policy.bOtherSlotsFile && roll < 25 && !other.empty()) {
         return other;
     }
@@ -774,7 +763,7 @@ std::optional<std::string> StressRun::PickSavePath(const FileDialogRequest& requ
 
 // --- The prompts.
 
-int StressRun::RealBox(bool bAfx, const std::string& text, const std::string& caption, UINT nType,
+int StressRun::ShowBox(bool bAfx, const std::string& text, const std::string& caption, UINT nType,
                        int nAnswer) {
     WhenShown(m_pHost->Window(), "QMessageBox", [nAnswer](QWidget& widget) {
         if (QAbstractButton* button =
@@ -785,6 +774,7 @@ int StressRun::RealBox(bool bAfx, const std::string& text, const std::string& ca
             widget.close();
         }
     });
+    ++m_nPrompts;
     const int got = bAfx ? m_pHost->RealAfxMessageBox(text, nType)
                          : m_pHost->RealMessageBox(text, caption, nType);
     if (got != nAnswer) {
@@ -827,7 +817,7 @@ int StressRun::OnAfxMessageBox(const std::string& text, UINT nType) {
         m_bSawSameFile = m_bSawSameFile || text == "另一卡文件相同!";
         Log("    box \"" + Shown(text) + "\"");
     }
-    return m_bReal ? RealBox(true, text, "", nType, IDOK) : IDOK;
+    return ShowBox(true, text, "", nType, IDOK);
 }
 
 int StressRun::OnMessageBox(const std::string& text, const std::string& caption, UINT nType) {
@@ -841,9 +831,7 @@ int StressRun::OnMessageBox(const std::string& text, const std::string& caption,
         if (nAnswer == IDNO) {
             const PendingWrite pending = *m_pending;
             m_pending.reset();
-            if (m_bReal) {
-                RealBox(false, text, caption, nType, nAnswer);
-            }
+            ShowBox(false, text, caption, nType, nAnswer);
             if (testsupport::ReadBytes(pending.target) != pending.before) {
                 Fail("answering No still changed " + Shown(pending.target));
             }
@@ -864,7 +852,7 @@ int StressRun::OnMessageBox(const std::string& text, const std::string& caption,
         }
         Log("    box \"" + text + "\" -> " + AnswerName(nAnswer));
     }
-    return m_bReal ? RealBox(false, text, caption, nType, nAnswer) : nAnswer;
+    return ShowBox(false, text, caption, nType, nAnswer);
 }
 
 std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& request) {
@@ -872,48 +860,53 @@ std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& requ
         return std::nullopt;
     }
     CommitPending();
-    std::optional<std::string> path;
-    if (request.bOpenFileDialog) {
-        path = PickOpenPath();
-        m_bExpectSameFile = path && !path->empty() && *path == OtherSlotsFile();
-        Log("    open dialog -> " + (path ? "\"" + Shown(*path) + "\"" : std::string("Cancel")));
-    } else {
-        path = PickSavePath(request);
-        Log("    save dialog (\"" + Shown(request.fileName) + "\") -> " +
-            (path ? "\"" + Shown(*path) + "\"" : std::string("Cancel")));
+    const std::optional<std::string> typed =
+        request.bOpenFileDialog ? PickOpenPath() : PickSavePath(request);
+    // The save dialog asks by itself before it names an existing file; the user may say no
+    // there and then cancel it.
+    const bool bAsks = !request.bOpenFileDialog && typed && fs::exists(*typed);
+    const bool bDecline = bAsks && OneIn(5);
+    const std::optional<std::string> path = bDecline ? std::nullopt : typed;
+    Log(std::string(request.bOpenFileDialog ? "    open dialog" : "    save dialog") + " (\"" +
+        Shown(request.fileName) + "\") -> " +
+        (typed ? "\"" + Shown(*typed) + "\"" : std::string("Cancel")) +
+        (bAsks ? (bDecline ? ", replace? No, Cancel" : ", replace? Yes") : ""));
+
+    const QWidget* main = m_pHost->Window();
+    WhenShown(main, "QFileDialog", [typed, bAsks, bDecline, main](QWidget& widget) {
+        auto& dialog = static_cast<QFileDialog&>(widget);
+        if (!typed) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return;
+        }
+        if (bAsks) {
+            WhenShown(main, "QMessageBox", [bDecline](QWidget& box) {
+                static_cast<QMessageBox&>(box)
+                    .button(bDecline ? QMessageBox::No : QMessageBox::Yes)
+                    ->click();
+            });
+        }
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(QString::fromStdString(*typed));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (bDecline && dialog.isVisible()) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << *typed;
+            dialog.reject();
+        }
+    });
+    ++m_nPrompts;
+    const std::optional<std::string> got = m_pHost->RealFileDialog(request);
+    if (got != path) {
+        Fail("the file dialog answered " + (path ? *path : std::string("Cancel")) + " gave " +
+             (got ? *got : std::string("Cancel")));
     }
 
-    if (m_bReal) {
-        const std::optional<std::string> typed = path;
-        const bool bConfirm = !request.bOpenFileDialog && path && fs::exists(*path);
-        const QWidget* main = m_pHost->Window();
-        WhenShown(main, "QFileDialog", [typed, bConfirm, main](QWidget& widget) {
-            auto& dialog = static_cast<QFileDialog&>(widget);
-            if (!typed) {
-                QTest::keyClick(&dialog, Qt::Key_Escape);
-                return;
-            }
-            if (bConfirm) {
-                // The dialog's own question before it names an existing file.
-                WhenShown(main, "QMessageBox", [](QWidget& box) {
-                    static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click();
-                });
-            }
-            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            name->setText(QString::fromStdString(*typed));
-            QTest::keyClick(name, Qt::Key_Return);
-            if (dialog.isVisible()) {
-                ADD_FAILURE() << "the file dialog did not take " << *typed;
-                dialog.reject();
-            }
-        });
-        const std::optional<std::string> got = m_pHost->RealFileDialog(request);
-        if (got != typed) {
-            Fail("the file dialog answered " + (typed ? *typed : std::string("Cancel")) + " gave " +
-                 (got ? *got : std::string("Cancel")));
-        }
-    }
-    if (!request.bOpenFileDialog && path && !path->empty()) {
+    if (request.bOpenFileDialog) {
+        m_bExpectSameFile = path && *path == OtherSlotsFile();
+    } else if (path) {
         ExpectWrite(*path);
     }
     return path;
@@ -928,25 +921,21 @@ int StressRun::OnCardTypeDialog(int& nCardFormat) {
     const int nPick = Below(kFormatCount);
     const bool bOk = !OneIn(4);
     Log(std::string("    card type ") + kFormatLabel[nPick] + (bOk ? ", OK" : ", then Esc"));
-    int nResult = bOk ? IDOK : IDCANCEL;
     const int nWant = bOk ? nPick : nCardFormat;
-    if (m_bReal) {
-        WhenShown(m_pHost->Window(), "DialogWindow", [nPick, bOk](QWidget& widget) {
-            auto& types = static_cast<DialogWindow&>(widget);
-            QTest::mouseClick(types.ControlWidget(kTypeButtons[nPick]), Qt::LeftButton);
-            if (bOk) {
-                QTest::mouseClick(types.ControlWidget(IDOK), Qt::LeftButton);
-            } else {
-                QTest::keyClick(&types, Qt::Key_Escape);
-            }
-        });
-        nResult = m_pHost->RealCardTypeDialog(nCardFormat);
-        if (nResult != (bOk ? IDOK : IDCANCEL) || nCardFormat != nWant) {
-            Fail("the card-type dialog gave " + std::to_string(nCardFormat) + " for " +
-                 std::to_string(nWant));
+    WhenShown(m_pHost->Window(), "DialogWindow", [nPick, bOk](QWidget& widget) {
+        auto& types = static_cast<DialogWindow&>(widget);
+        QTest::mouseClick(types.ControlWidget(kTypeButtons[nPick]), Qt::LeftButton);
+        if (bOk) {
+            QTest::mouseClick(types.ControlWidget(IDOK), Qt::LeftButton);
+        } else {
+            QTest::keyClick(&types, Qt::Key_Escape);
         }
-    } else {
-        nCardFormat = nWant;
+    });
+    ++m_nPrompts;
+    const int nResult = m_pHost->RealCardTypeDialog(nCardFormat);
+    if (nResult != (bOk ? IDOK : IDCANCEL) || nCardFormat != nWant) {
+        Fail("the card-type dialog gave " + std::to_string(nCardFormat) + " for " +
+             std::to_string(nWant));
     }
     m_nCardType = nCardFormat;
     return nResult;
@@ -961,9 +950,6 @@ int StressRun::OnPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CP
     const int nCommand = choices[Below(5)];
     Log("    popup menu -> " +
         (nCommand == 0 ? std::string("dismissed") : "command " + std::to_string(nCommand)));
-    if (!m_bReal) {
-        return nCommand;
-    }
     WhenShown(m_pHost->Window(), "QMenu", [nCommand](QWidget& widget) {
         auto& popup = static_cast<QMenu&>(widget);
         for (QAction* action : popup.actions()) {
@@ -975,6 +961,7 @@ int StressRun::OnPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CP
         }
         QTest::keyClick(&popup, Qt::Key_Escape);
     });
+    ++m_nPrompts;
     const int got = m_pHost->RealPopupMenu(menu, nPopup, nFlags, pt);
     if (got != nCommand) {
         Fail("the popup menu gave command " + std::to_string(got) + " for " +
