@@ -10,11 +10,14 @@
 // to and what the card held at that moment.
 //
 // A failure prints the seed, the action and the log of every action and answer so far. The run
-// replays with QUILLBOX_STRESS_SEED (and QUILLBOX_STRESS_ACTIONS) set in the environment.
+// replays with QUILLBOX_STRESS_SEED (and QUILLBOX_STRESS_ACTIONS) set in the environment;
+// QUILLBOX_STRESS_LOG prints the log of a run that passes too.
 #include "GuiTestSupport.h"
 
 #include "CardBuilder.h"
 #include "CardFiles.h"
+#include "CardSlots.h"
+#include "ScriptedHost.h"
 #include "TempDir.h"
 
 #include "app/CQuillboxDlg.h"
@@ -59,6 +62,9 @@ namespace fs = std::filesystem;
 using testsupport::SaveBlocks;
 
 constexpr std::uint32_t kSeed = 20261221;
+// A seed whose session writes over the other slot's file early (action 251) and then saves that
+// slot's card back.
+constexpr std::uint32_t kSeedOverOtherFile = 1;
 constexpr int kActions = 1000;
 
 // What the user may type into a Save File dialog.
@@ -215,8 +221,8 @@ void WhenShown(const QWidget* mainWindow, const char* className,
 
 class StressRun;
 
-// The real window and its controls, with every prompt handed to the run, which answers it
-// itself or through the real dialog of the Qt host.
+// The real window and its controls, with every prompt handed to the run: it picks the answer,
+// then shows the Qt host's own dialog and answers that.
 class StressHost : public QtDialogHost {
 public:
     StressHost(CDialog& dlg, StressRun& run) : QtDialogHost(dlg, "gui_tests"), m_run(run) {}
@@ -296,7 +302,7 @@ public:
         : m_seed(seed), m_nActions(nActions), m_policy(policy), m_gen(seed),
           m_dir(testsupport::MemoryTempBase()) {
         for (const auto& e : fs::directory_iterator(fixtures)) {
-            if (e.path().extension() != ".md") {
+            if (e.is_regular_file() && e.path().extension() != ".md") {
                 m_fixtures.push_back(e.path());
             }
         }
@@ -732,7 +738,7 @@ std::optional<std::string> StressRun::PickSavePath(const FileDialogRequest& requ
     if (roll < 14) {
         return std::nullopt;
     }
-    if (m_policy.bOtherSlotsFile && roll < 25 && !other.empty()) {
+    if (m_policy.bOtherSlotsFile && roll < 40 && !other.empty()) {
         return other;
     }
     for (int tries = 0; tries < 5; ++tries) {
@@ -1064,6 +1070,49 @@ TEST(StressOnQt, AThousandRandomActionsKeepListsTrueToCardsAndFilesTrueToWhatWas
     if (!failure.empty()) {
         ADD_FAILURE() << failure;
     }
+}
+
+// The same session, where a Save File dialog may also be given the file of the card in the other
+// slot. It fails: see the test below for the fault it runs into.
+TEST(StressOnQt, DISABLED_WritesOverTheOtherSlotsFileLeaveBothCardsTrueToTheirFiles) {
+    if (testsupport::FixturesDir().empty()) {
+        GTEST_SKIP() << "no fixture cards beside the repository";
+    }
+    const std::string failure = RunStress(PathPolicy{.bOtherSlotsFile = true}, kSeedOverOtherFile);
+    if (!failure.empty()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
+// A card whose file was replaced behind its back (here by New in the other slot, which may name
+// any file) is later saved to that file: the update in place writes only the saves that changed
+// or moved, trusting the rest to be in the file still, and they are lost.
+TEST(StressFindings, DISABLED_ACardSavedBackToItsFileAfterNewReplacedItKeepsItsSaves) {
+    using namespace testsupport;
+    TempDir dir;
+    const std::string path = dir.File("shared.mcd");
+    WriteBytes(path, NewCardFile(kFormatMCD, {NumberedSave(1), NumberedSave(2)}));
+    ScriptedHost host;
+    CQuillboxDlg dlg;
+    host.Start(dlg);
+    const CMemCard& card = OpenInCurrentSlot(dlg, path, kFormatMCD);
+    const std::vector<SaveBlocks> saves = LiveSaveBlocks(card);
+
+    dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_MEMCARD2);
+    host.ExpectCardTypeDialog().Choose(CardFormatCode(kFormatMCD));
+    host.ExpectSaveDialog().AnswerPath(path);
+    dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_NEW);
+    ASSERT_EQ(LoadCard(path, kFormatMCD)->CountLiveRecords(), 0) << "New made an empty card";
+
+    // Delete with no save focused: the card is the same, only marked changed.
+    dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_MEMCARD1);
+    dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_DELETE);
+    host.ExpectMessageBox("Do you want to save 1st Card?", "Save File", MB_OKCANCEL).Answer(IDOK);
+    host.ExpectSaveDialog().AnswerPath(path);
+    dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_CLOSE);
+    host.VerifyScriptDone();
+
+    EXPECT_EQ(LiveSaveBlocks(*LoadCard(path, kFormatMCD)), saves);
 }
 
 } // namespace
