@@ -160,6 +160,9 @@ private:
     // though it exists.
     bool MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const;
 
+    // Whether strTarget exists and plainly holds a container other than nFormat.
+    static bool HoldsAnotherContainer(const std::string& strTarget, CardFormat nFormat);
+
     // The safe file a writer writes strTarget through: a copy of the file to update, or empty
     // when the file is built anew.
     CSafeFile::Start WriterStart(const std::string& strTarget, CardFormat nFormat) const;

@@ -114,7 +114,21 @@ bool CMemCard::MustStartAfresh(const std::string& strTarget, CardFormat nFormat)
     // The card's own file in another container: its bytes sit at the old container's offsets
     // under the old container's header, so nothing of it can be kept.
     // That file under another name (a link) is the same file.
-    return m_bCreating || (nFormat != m_nFormat && IsOwnFile(strTarget));
+    // Any other file that plainly holds another container (its exact size and signature): the
+    // same, or it would end up half one container and half the other.
+    return m_bCreating || (nFormat != m_nFormat && IsOwnFile(strTarget)) ||
+           HoldsAnotherContainer(strTarget, nFormat);
+}
+
+bool CMemCard::HoldsAnotherContainer(const std::string& strTarget, CardFormat nFormat) {
+    if (!CFile::Exists(strTarget)) {
+        return false;
+    }
+    CFile file(strTarget, CFile::Mode::Read);
+    const std::uint64_t length = file.GetLength();
+    std::array<std::uint8_t, kSignatureBytes> head{};
+    const std::size_t got = file.Read(head);
+    return FormatOfContent(nFormat, length, std::span(head).first(got)) != nFormat;
 }
 
 CSafeFile::Start CMemCard::WriterStart(const std::string& strTarget, CardFormat nFormat) const {

@@ -76,6 +76,14 @@ int CQuillboxDlg::ConfirmChangedOwnFile(const std::string& strPath) {
                     "No: save under another name\n"
                     "Cancel: keep the card open";
     // Enter takes the answer that loses nothing.
-    return m_pHost->MessageBox(strQuestion, "Save File",
-                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    const int nAnswer = m_pHost->MessageBox(strQuestion, "Save File",
+                                            MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    if (nAnswer == IDYES) {
+        // What the other program wrote is not the card as it was read, so no save can be
+        // left where it was read from: every one is written.
+        for (auto& rec : m_pCurCard->m_records) {
+            rec->m_bChanged = 1;
+        }
+    }
+    return nAnswer;
 }

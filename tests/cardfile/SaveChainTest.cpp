@@ -193,4 +193,20 @@ TEST_F(SaveChain, TheCardsOwnFileInAnotherContainerIsWrittenWhole) {
     EXPECT_EQ(BlockSlots(*back), (Slots{{0}, {1, 2}}));
 }
 
+TEST_F(SaveChain, AnotherFileThatPlainlyHoldsAnotherContainerIsWrittenWhole) {
+    // A DexDrive file with a save; a bare image card is written into it as a Bleem file.
+    const std::string other = Write("other.gme", CardBuilder().Save(0, One(1)).File(kFormatGME));
+    Bytes gme = ReadBytes(other);
+    std::copy_n("123-456-STD", 11, gme.begin());
+    WriteBytes(other, gme);
+    CardBuilder b;
+    b.Save(0, One(2));
+    auto card = LoadCard(Write("card.mcd", b.File(kFormatMCD)), kFormatMCD);
+    card->SaveFile(other, kFormatMCD);
+
+    const Bytes written = ReadBytes(other);
+    ASSERT_EQ(written.size(), cardlayout::kImageSize) << "one bare image, not half of each";
+    EXPECT_EQ(LiveSaveBlocks(*LoadCard(other, kFormatMCD)), LiveSaveBlocks(*card));
+}
+
 } // namespace
