@@ -3,14 +3,24 @@
 # As root it installs them with apt-get; otherwise it prints the line to run and fails.
 #   scripts/setup.sh          everything (card model, command-line tool, window, tests)
 #   scripts/setup.sh --nogui  only what the card model, the command-line tool and their tests need
+#   scripts/setup.sh --fuzz   what the libFuzzer targets need (scripts/fuzz.sh)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev)
-if [ "${1:-}" != "--nogui" ]; then
-    # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese texts.
-    packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)
-fi
+case "${1:-}" in
+--fuzz)
+    # Debian's clang leaves libFuzzer and the sanitizer runtimes to a package of their own.
+    packages=(cmake ninja-build clang libclang-rt-14-dev)
+    ;;
+*)
+    packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+              libcli11-dev nlohmann-json3-dev)
+    if [ "${1:-}" != "--nogui" ]; then
+        # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese
+        # texts.
+        packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)
+    fi
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
