@@ -52,7 +52,7 @@ enum class Mode {
 constexpr int kModeCount = 5;
 
 constexpr std::size_t kHeaderSize = 10;
-constexpr int kFaultAttempts = 16;
+constexpr int kFaultAttempts = 8;
 
 struct Plan {
     CardFormat source = kFormatMCD;

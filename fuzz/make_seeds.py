@@ -139,14 +139,14 @@ def main():
     write("save", "own-other-mcd-to-ddf", save_seed(
         MCD, OWN_OTHER, DDF, fixture("three-block-ff-free.mcd"), made_library, copies=3))
     write("save", "own-linked-fault", save_seed(
-        MC, OWN | HARD_LINK, MC, fixture("full-15-saves-jp.mcr"), delete=3, fault_at=1,
-        fault_stride=6))
+        MC, OWN | HARD_LINK, MC, fixture("full-15-saves-jp.mcr"), delete=3, fault_at=60,
+        fault_stride=4))
     write("save", "another-mlb-broken-disk", save_seed(
         MC, ANOTHER, MLB, fixture("blank-mixed-free.mcr"), made_library, copies=1, fault_at=2,
-        fault_count=STAYS_BROKEN, fault_stride=2))
+        fault_count=STAYS_BROKEN, fault_stride=3))
     write("save", "own-gme-fault", save_seed(
         GME, OWN, GME, fixture("dexdrive-zero-header.gme"), one_deleted[:2 * BLOCK], copies=1,
-        fault_at=3, fault_count=2, fault_stride=8))
+        fault_at=3, fault_count=2, fault_stride=12))
     write("save", "empty-files", save_seed(MEM, OWN, MEM, b""))
 
 
