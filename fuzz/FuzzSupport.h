@@ -51,12 +51,17 @@ inline std::size_t MutateWithHeader(std::uint8_t* data, std::size_t size, std::s
 }
 
 // A folder of this process's own, in memory when the system has /dev/shm: every save flushes
-// to the disk, and a run makes hundreds of thousands of them. It goes when the process exits.
+// to the disk, and a run makes hundreds of thousands of them. It goes when the process exits;
+// after a crash it stays, so scripts/fuzz.sh names a folder of its own to put it in
+// (QUILLBOX_FUZZ_TMP).
 inline const std::string& ScratchFolder() {
     static const std::string dir = [] {
         std::string base = "/tmp";
         std::error_code ec;
-        if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) {
+        if (const char* given = std::getenv("QUILLBOX_FUZZ_TMP"); given != nullptr && *given) {
+            base = given;
+        } else if (std::filesystem::is_directory("/dev/shm", ec) &&
+                   ::access("/dev/shm", W_OK) == 0) {
             base = "/dev/shm";
         }
         std::string templ = base + "/quillbox-fuzz-XXXXXX";

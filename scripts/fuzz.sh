@@ -21,7 +21,10 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build build/fuzz -j "$jobs" --target "${targets[@]/#/quillbox_fuzz_}"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The targets' scratch files, in memory where there is /dev/shm: every save waits for the disk.
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$scratch"' EXIT
+export QUILLBOX_FUZZ_TMP=$scratch
 findings=build/fuzz/findings
 mkdir -p "$findings"
 status=0
