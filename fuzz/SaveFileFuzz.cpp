@@ -6,8 +6,9 @@
 //
 // The check: the saves read back from the file are byte for byte those read back from a fresh
 // write of the same card into a new file of the same container (links aside, which the writer
-// sets). A write that fails leaves the file exactly as it was, or complete; never half-written,
-// and never with a stray temporary file beside it.
+// sets). An update of an image file leaves the bytes it does not own as they were. A write
+// that fails leaves the file exactly as it was, or complete; never half-written, and never with
+// a stray temporary file beside it.
 //
 // Input: a header of kHeaderSize bytes, then the card file, then the other file.
 //   0  container the card file is read in (any byte, taken modulo the six)
@@ -120,6 +121,28 @@ std::unique_ptr<CMemCard> Prepare(const Plan& p, const std::string& path, CardFo
         card->m_records.push_back(std::move(rec));
     }
     return card;
+}
+
+// Whether an image file updated from `before` to `after` still holds, where the update must
+// not write, the bytes it held: the container header (unless the container rebuilds it), the
+// header frame and the directory frames past the last position. A file shorter than these
+// reads as zero bytes there.
+bool KeepsUntouchedBytes(CardFormat format, const std::vector<std::uint8_t>& before,
+                         const std::vector<std::uint8_t>& after) {
+    const CardFormatInfo& info = GetCardFormatInfo(format);
+    const std::size_t h = info.headerSize;
+    auto same = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint8_t was = i < before.size() ? before[i] : 0;
+            const std::uint8_t is = i < after.size() ? after[i] : 0;
+            if (was != is) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return (info.rewritesHeader || same(0, h)) && same(h, h + cardlayout::kFrameSize) &&
+           same(h + cardlayout::kDirectoryTailOffset, h + cardlayout::kBlockSize);
 }
 
 enum class Outcome { Written, Refused, FileError };
@@ -262,6 +285,9 @@ bool SaveOnce(const Plan& p, int faultAt) {
         }
     } else if (!after) {
         Fail("a save reported done left no file");
+    } else if (before && GetCardFormatInfo(targetFormat).isImage && p.mode != Mode::OwnOther &&
+               !KeepsUntouchedBytes(targetFormat, *before, *after)) {
+        Fail("an update wrote bytes of the file it has no business with");
     }
     if (SavesInFile(target, targetFormat) != wanted) {
         Fail(saved.outcome == Outcome::FileError
