@@ -12,7 +12,7 @@
 //
 // Input: a header of kHeaderSize bytes, then the card file, then the other file.
 //   0  container the card file is read in (any byte, taken modulo the six)
-//   1  the mode (low bits, modulo kModeCount); bit 7: the target has a second name (a hard
+//   1  the mode (bits 0-6, modulo kModeCount); bit 7: the target has a second name (a hard
 //      link), so the save must update it in place rather than rename a new file over it
 //   2  container of the other file: the target of Another and New (New never takes the card's
 //      own), the container OwnOther converts to
@@ -49,8 +49,9 @@ enum class Mode {
     New,      // a file that does not exist yet, in another container
     Library,  // the card written as a new Memory Library file, read from it and saved back
     OwnOther, // the card's own file, rebuilt in another container
+    Twice,    // as Own, then one more save deleted and one more copied, and saved again
 };
-constexpr int kModeCount = 5;
+constexpr int kModeCount = 6;
 
 constexpr std::size_t kHeaderSize = 10;
 constexpr int kFaultAttempts = 8;
@@ -109,17 +110,21 @@ std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
 
 // The card as Delete and Copy leave it: one save marked deleted, copies of saves of the other
 // card appended and marked changed.
+void Edit(CMemCard& card, int deleteAt, int copies, int copyFrom, const CMemCard& from) {
+    card.DeleteRecord(deleteAt);
+    const int available = from.CountLiveRecords();
+    for (int j = 0; j < copies && available > 0; ++j) {
+        auto rec = std::make_unique<CMemRecord>();
+        *rec = *from.LiveRecord((copyFrom + j) % available);
+        rec->m_bChanged = 1;
+        card.m_records.push_back(std::move(rec));
+    }
+}
+
 std::unique_ptr<CMemCard> Prepare(const Plan& p, const std::string& path, CardFormat format,
                                   const CMemCard& from) {
     auto card = Load(path, format);
-    card->DeleteRecord(p.deleteAt);
-    const int available = from.CountLiveRecords();
-    for (int j = 0; j < p.copies && available > 0; ++j) {
-        auto rec = std::make_unique<CMemRecord>();
-        *rec = *from.LiveRecord((p.copyFrom + j) % available);
-        rec->m_bChanged = 1;
-        card->m_records.push_back(std::move(rec));
-    }
+    Edit(*card, p.deleteAt, p.copies, p.copyFrom, from);
     return card;
 }
 
@@ -189,6 +194,7 @@ bool SaveOnce(const Plan& p, int faultAt) {
     CardFormat targetFormat = p.source;
     switch (p.mode) {
     case Mode::Own:
+    case Mode::Twice:
         target = in;
         break;
     case Mode::Another:
@@ -227,6 +233,17 @@ bool SaveOnce(const Plan& p, int faultAt) {
     const std::string link = target + ".link";
     if (p.bHardLink && CFile::Exists(target) && ::link(target.c_str(), link.c_str()) != 0) {
         Fail("cannot link the target", link);
+    }
+    if (p.mode == Mode::Twice) {
+        // The card object carries what the first save did (flags, the places its records were
+        // read from) into the second; the reference never saw the first.
+        const SaveResult first = Attempt([&] { card->SaveFile(target, targetFormat); });
+        if (first.outcome == Outcome::FileError) {
+            Fail("the first of two saves failed with no fault armed", first.message);
+        }
+        for (CMemCard* c : {card.get(), reference.get()}) {
+            Edit(*c, p.deleteAt + 1, 1, p.copyFrom + p.copies, *from);
+        }
     }
     const std::optional<std::vector<std::uint8_t>> before = ReadFile(target);
 

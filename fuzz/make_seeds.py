@@ -17,7 +17,7 @@ MCD, MEM, MLB, MC, GME, DDF = range(6)
 HEADER = {MCD: 0, MEM: 64, MLB: 0, MC: 0, GME: 3904, DDF: 0}
 FRAME, BLOCK, SLOTS = 0x80, 8192, 15
 
-OWN, ANOTHER, NEW, LIBRARY, OWN_OTHER = range(5)
+OWN, ANOTHER, NEW, LIBRARY, OWN_OTHER, TWICE = range(6)
 HARD_LINK = 0x80
 STAYS_BROKEN = 0x80
 NONE = 0xFF
@@ -147,6 +147,11 @@ def main():
     write("save", "own-gme-fault", save_seed(
         GME, OWN, GME, fixture("dexdrive-zero-header.gme"), one_deleted[:2 * BLOCK], copies=1,
         fault_at=3, fault_count=2, fault_stride=12))
+    write("save", "twice-mcd-full", save_seed(
+        MCD, TWICE, MC, fixture("memcardpro-gt2-chains.mcd"), one_deleted, delete=0, copies=1))
+    write("save", "twice-linked-mem-fault", save_seed(
+        MEM, TWICE | HARD_LINK, MLB, with_header(fixture("jp-titles-reserved-bytes.mcd"), MEM),
+        made_library, delete=4, copies=2, fault_at=40, fault_stride=5))
     write("save", "empty-files", save_seed(MEM, OWN, MEM, b""))
 
 
