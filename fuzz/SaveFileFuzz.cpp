@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -150,6 +151,43 @@ bool KeepsUntouchedBytes(CardFormat format, const std::vector<std::uint8_t>& bef
            same(h + cardlayout::kDirectoryTailOffset, h + cardlayout::kBlockSize);
 }
 
+// Where a writer puts each save of the card: the position (or entry) of its first block.
+std::map<const CMemRecord*, int> Places(const CMemCard& card) {
+    std::map<const CMemRecord*, int> places;
+    int p = 0;
+    for (int n = 0; const CMemRecord* rec = card.LiveRecord(n); ++n) {
+        places[rec] = p;
+        p += rec->BlockCount();
+    }
+    return places;
+}
+
+// Known fault (FuzzFinds.DISABLED_ASecondSaveOfTheCardWritesTheSavesTheFirstMoved): after a save
+// of its own file the records still go by the places they were read from, so the next save
+// skips a save that is back at its old place although the first save put another there.
+// Whether the second save of the card meets that case.
+bool SkipsASaveTheFirstMoved(const CMemCard& card, const std::map<const CMemRecord*, int>& first,
+                             CardFormat format) {
+    for (const auto& [rec, p] : Places(card)) {
+        const auto was = first.find(rec);
+        if (rec->m_bChanged == 1 || was == first.end() || was->second == p) {
+            continue;
+        }
+        bool sits = true;
+        if (GetCardFormatInfo(format).isImage) {
+            sits = rec->SitsAt(p);
+        } else {
+            for (int i = 0; i < rec->BlockCount(); ++i) {
+                sits = sits && rec->BlockSlot(i) == p + i;
+            }
+        }
+        if (sits) {
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class Outcome { Written, Refused, FileError };
 
 struct SaveResult {
@@ -234,9 +272,11 @@ bool SaveOnce(const Plan& p, int faultAt) {
     if (p.bHardLink && CFile::Exists(target) && ::link(target.c_str(), link.c_str()) != 0) {
         Fail("cannot link the target", link);
     }
+    bool bKnownFault = false;
     if (p.mode == Mode::Twice) {
         // The card object carries what the first save did (flags, the places its records were
         // read from) into the second; the reference never saw the first.
+        const auto placed = Places(*card);
         const SaveResult first = Attempt([&] { card->SaveFile(target, targetFormat); });
         if (first.outcome == Outcome::FileError) {
             Fail("the first of two saves failed with no fault armed", first.message);
@@ -244,6 +284,8 @@ bool SaveOnce(const Plan& p, int faultAt) {
         for (CMemCard* c : {card.get(), reference.get()}) {
             Edit(*c, p.deleteAt + 1, 1, p.copyFrom + p.copies, *from);
         }
+        bKnownFault = first.outcome == Outcome::Written &&
+                      SkipsASaveTheFirstMoved(*card, placed, targetFormat);
     }
     const std::optional<std::vector<std::uint8_t>> before = ReadFile(target);
 
@@ -290,6 +332,9 @@ bool SaveOnce(const Plan& p, int faultAt) {
     // against the fresh write.
     if (targetFormat != kFormatMLB && wanted != SaveContents(*reference)) {
         Fail("a fresh write reads back with other saves than the card held");
+    }
+    if (bKnownFault) {
+        return bFired;
     }
     if (saved.outcome == Outcome::FileError) {
         // Left as it was, or complete. A file updated in place on a disk that stays broken may

@@ -46,4 +46,32 @@ TEST(FuzzFinds, DISABLED_ImageSavesKeepTheirPlaceInAMemoryLibrary) {
     }
 }
 
+// The writers leave a save alone when it did not change and sits where it goes, judged by the
+// places its blocks were read from. A save of the card's own file does not tell the records
+// where it put them, so the judgement goes wrong at the next save of the same card: here the
+// first save packs B's blocks (read from 1, 2 and 4) into 1-3 and moves C from 3 to 4; the second,
+// with A deleted, puts C at 3 again, finds it "sitting" there by its old place and skips it, and
+// C is gone, 3 holding B's old last block. Found by quillbox_fuzz_save in the Twice mode.
+TEST(FuzzFinds, DISABLED_ASecondSaveOfTheCardWritesTheSavesTheFirstMoved) {
+    for (const CardFormat format : {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF}) {
+        SCOPED_TRACE(GetCardFormatInfo(format).label);
+        TempDir dir;
+        const std::string path = dir.File("card.img");
+        WriteBytes(path, CardBuilder()
+                             .Save(0, NumberedSave(1))
+                             .Chain({1, 2, 4}, NumberedSave(2))
+                             .Save(3, NumberedSave(3))
+                             .File(format));
+        const auto card = LoadCard(path, format);
+        ASSERT_EQ(card->CountLiveRecords(), 3);
+        card->SaveFile(path, format);
+        card->DeleteRecord(0);
+        card->SaveFile(path, format);
+
+        const auto back = LoadCard(path, format);
+        EXPECT_EQ(back->CountLiveRecords(), 2);
+        EXPECT_TRUE(LiveSaveBlocks(*back) == LiveSaveBlocks(*card));
+    }
+}
+
 } // namespace
