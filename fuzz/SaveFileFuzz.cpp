@@ -1,8 +1,12 @@
 // Drives the writers through every way a card reaches a file: back onto its own file (updated
 // in place, or rebuilt in another container), onto another file that already exists, into a
-// new file of another container, and through a Memory Library file whose saves run over several
-// entries. Before the write the card may lose a save and gain copies of saves from another
-// card, as Delete and Copy leave it; the write may meet a failing file operation.
+// new file of another container, through a Memory Library file whose saves run over several
+// entries, and twice in a row onto its own file. Before the write the card may lose a save and
+// gain copies of saves from another card, as Delete and Copy leave it; the write may meet a
+// failing file operation.
+//
+// Two known faults are spared where marked, each with its disabled case in
+// tests/cardfile/FuzzFindsTest.cpp; take the sparing out with the fix.
 //
 // The check: the saves read back from the file are byte for byte those read back from a fresh
 // write of the same card into a new file of the same container (links aside, which the writer
