@@ -5,22 +5,33 @@
 #   scripts/setup.sh --nogui  only what the card model, the command-line tool and their tests need
 #   scripts/setup.sh --package  everything, and what scripts/package.sh needs to build and check
 #                               the .deb
+#   scripts/setup.sh --fuzz     what the libFuzzer targets need (scripts/fuzz.sh)
 set -euo pipefail
 
-# The packaging tests: desktop-file-utils and appstream validate the desktop entry and the
-# AppStream metadata, shared-mime-info and gio (libglib2.0-bin) map card files to the window,
-# man-db renders the manual pages, and dpkg-dev (dpkg-shlibdeps) with file builds the .deb.
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev libpng-dev desktop-file-utils appstream shared-mime-info
-          libglib2.0-bin man-db dpkg-dev file)
-if [ "${1:-}" = "--package" ]; then
-    # scripts/package.sh judges the .deb with lintian.
-    packages+=(lintian)
-fi
-if [ "${1:-}" != "--nogui" ]; then
-    # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese texts.
-    packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)
-fi
+case "${1:-}" in
+--fuzz)
+    # Debian's clang leaves libFuzzer and the sanitizer runtimes to a package of their own.
+    packages=(cmake ninja-build clang libclang-rt-14-dev)
+    ;;
+*)
+    # The packaging tests: desktop-file-utils and appstream validate the desktop entry and the
+    # AppStream metadata, shared-mime-info and gio (libglib2.0-bin) map card files to the
+    # window, man-db renders the manual pages, and dpkg-dev (dpkg-shlibdeps) with file builds
+    # the .deb.
+    packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+              libcli11-dev nlohmann-json3-dev libpng-dev desktop-file-utils appstream
+              shared-mime-info libglib2.0-bin man-db dpkg-dev file)
+    if [ "${1:-}" = "--package" ]; then
+        # scripts/package.sh judges the .deb with lintian.
+        packages+=(lintian)
+    fi
+    if [ "${1:-}" != "--nogui" ]; then
+        # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese
+        # texts.
+        packages+=(qt6-base-dev libgl-dev fonts-liberation fonts-noto-cjk)
+    fi
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
