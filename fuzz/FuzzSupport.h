@@ -128,10 +128,15 @@ inline void RemoveScratchFiles() {
 }
 
 // What the saves of a card hold, wherever they sit: each block's frame with its link cleared,
-// and its data, save by save in list order.
-inline std::vector<std::vector<std::uint8_t>> SaveContents(const CMemCard& card) {
+// and its data, save by save in list order; with bLibraryOnly, only the saves a Memory Library
+// file can hold.
+inline std::vector<std::vector<std::uint8_t>> SaveContents(const CMemCard& card,
+                                                           bool bLibraryOnly = false) {
     std::vector<std::vector<std::uint8_t>> out;
     for (int n = 0; const CMemRecord* rec = card.LiveRecord(n); ++n) {
+        if (bLibraryOnly && !rec->KeptByLibrary()) {
+            continue;
+        }
         std::vector<std::uint8_t> bytes;
         for (int i = 0; i < rec->BlockCount(); ++i) {
             const auto frame = savechain::Relinked(rec->BlockFrame(i), cardlayout::kNoNextBlock);

@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CCardCapacityError&) {
         return 0;
     }
-    if (SavesInFile(target, format) != SaveContents(card)) {
+    // A Memory Library file holds only the saves its reader keeps; the writer leaves the others
+    // out.
+    if (SavesInFile(target, format) != SaveContents(card, format == kFormatMLB)) {
         Fail("the file read back holds other saves than the card");
     }
     return 0;

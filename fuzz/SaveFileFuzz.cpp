@@ -5,9 +5,6 @@
 // gain copies of saves from another card, as Delete and Copy leave it; the write may meet a
 // failing file operation.
 //
-// Two known faults are spared where marked, each with its disabled case in
-// tests/cardfile/FuzzFindsTest.cpp; take the sparing out with the fix.
-//
 // The check: the saves read back from the file are byte for byte those read back from a fresh
 // write of the same card into a new file of the same container (links aside, which the writer
 // sets). An update of an image file leaves the bytes it does not own as they were. A write
@@ -155,43 +152,6 @@ bool KeepsUntouchedBytes(CardFormat format, const std::vector<std::uint8_t>& bef
            same(h + cardlayout::kDirectoryTailOffset, h + cardlayout::kBlockSize);
 }
 
-// Where a writer puts each save of the card: the position (or entry) of its first block.
-std::map<const CMemRecord*, int> Places(const CMemCard& card) {
-    std::map<const CMemRecord*, int> places;
-    int p = 0;
-    for (int n = 0; const CMemRecord* rec = card.LiveRecord(n); ++n) {
-        places[rec] = p;
-        p += rec->BlockCount();
-    }
-    return places;
-}
-
-// Known fault (FuzzFinds.DISABLED_ASecondSaveOfTheCardWritesTheSavesTheFirstMoved): after a save
-// of its own file the records still go by the places they were read from, so the next save
-// skips a save that is back at its old place although the first save put another there.
-// Whether the second save of the card meets that case.
-bool SkipsASaveTheFirstMoved(const CMemCard& card, const std::map<const CMemRecord*, int>& first,
-                             CardFormat format) {
-    for (const auto& [rec, p] : Places(card)) {
-        const auto was = first.find(rec);
-        if (rec->m_bChanged == 1 || was == first.end() || was->second == p) {
-            continue;
-        }
-        bool sits = true;
-        if (GetCardFormatInfo(format).isImage) {
-            sits = rec->SitsAt(p);
-        } else {
-            for (int i = 0; i < rec->BlockCount(); ++i) {
-                sits = sits && rec->BlockSlot(i) == p + i;
-            }
-        }
-        if (sits) {
-            return true;
-        }
-    }
-    return false;
-}
-
 enum class Outcome { Written, Refused, FileError };
 
 struct SaveResult {
@@ -276,11 +236,9 @@ bool SaveOnce(const Plan& p, int faultAt) {
     if (p.bHardLink && CFile::Exists(target) && ::link(target.c_str(), link.c_str()) != 0) {
         Fail("cannot link the target", link);
     }
-    bool bKnownFault = false;
     if (p.mode == Mode::Twice) {
         // The card object carries what the first save did (flags, the places its records were
         // read from) into the second; the reference never saw the first.
-        const auto placed = Places(*card);
         const SaveResult first = Attempt([&] { card->SaveFile(target, targetFormat); });
         if (first.outcome == Outcome::FileError) {
             Fail("the first of two saves failed with no fault armed", first.message);
@@ -288,8 +246,6 @@ bool SaveOnce(const Plan& p, int faultAt) {
         for (CMemCard* c : {card.get(), reference.get()}) {
             Edit(*c, p.deleteAt + 1, 1, p.copyFrom + p.copies, *from);
         }
-        bKnownFault = first.outcome == Outcome::Written &&
-                      SkipsASaveTheFirstMoved(*card, placed, targetFormat);
     }
     const std::optional<std::vector<std::uint8_t>> before = ReadFile(target);
 
@@ -330,15 +286,10 @@ bool SaveOnce(const Plan& p, int faultAt) {
         return bFired;
     }
     const auto wanted = SavesInFile(fresh, targetFormat);
-    // Known fault (FuzzFinds.DISABLED_ImageSavesKeepTheirPlaceInAMemoryLibrary): the Memory
-    // Library reader drops saves the image readers keep, so a card written into one may read
-    // back with fewer. Only this comparison with the card is spared; the file is still measured
-    // against the fresh write.
-    if (targetFormat != kFormatMLB && wanted != SaveContents(*reference)) {
+    // A Memory Library file holds only the saves its reader keeps (in use, named); the writer
+    // leaves the others out.
+    if (wanted != SaveContents(*reference, targetFormat == kFormatMLB)) {
         Fail("a fresh write reads back with other saves than the card held");
-    }
-    if (bKnownFault) {
-        return bFired;
     }
     if (saved.outcome == Outcome::FileError) {
         // Left as it was, or complete. A file updated in place on a disk that stays broken may

@@ -113,6 +113,22 @@ bool CMemRecord::DrawIcon(IDrawContext* pDC, CRect rect) const {
     return true;
 }
 
+void CMemRecord::PlacedAt(int p, bool bLibrary) {
+    for (int i = 0; i < BlockCount(); ++i) {
+        cardlayout::Frame& frame = i == 0 ? m_frame : m_more[static_cast<std::size_t>(i - 1)].frame;
+        std::int32_t& slot = i == 0 ? m_nSlot : m_more[static_cast<std::size_t>(i - 1)].nSlot;
+        if (!bLibrary) {
+            frame = PlacedFrame(i, p);
+        }
+        slot = p + i;
+    }
+}
+
+bool CMemRecord::KeptByLibrary() const {
+    return m_frame[cardlayout::kStateOffset] == cardlayout::kStateInUse &&
+           m_strProductCode.find_first_not_of(" \t\n\v\f\r") != std::string::npos;
+}
+
 int CMemRecord::Decode(int nSlot) {
     using namespace cardlayout;
     m_nSlot = nSlot;

@@ -74,6 +74,15 @@ public:
     // place it: every block where it goes and every frame carrying the link it would get.
     bool SitsAt(int p) const;
 
+    // Tells the record that a writer put it on an image from position p on (every block linked
+    // to its place), or into Memory Library entries n.. with bLibrary: where it now sits in the
+    // card's own file, so that the next save of the same card judges SitsAt by that.
+    void PlacedAt(int p, bool bLibrary);
+
+    // Whether a Memory Library file can hold the save: its reader keeps only saves in use with a
+    // product code that is more than spaces.
+    bool KeptByLibrary() const;
+
     // The title as the console shows it, as UTF-8 text: block bytes 0x04 to 0x43 decoded from
     // Shift-JIS (CCardConverter::SjisToUtf8). It is what the lists show; the rules go by
     // m_strTitle.

@@ -160,6 +160,9 @@ private:
     // though it exists.
     bool MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const;
 
+    // Tells the records where the write just made into the card's own file put them.
+    void NotePlaces(bool bLibrary);
+
     // Whether strTarget exists and plainly holds a container other than nFormat.
     static bool HoldsAnotherContainer(const std::string& strTarget, CardFormat nFormat);
 

@@ -102,6 +102,19 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     }
 }
 
+void CMemCard::NotePlaces(bool bLibrary) {
+    // Only after a write into the card's own file in its own container: the places a record
+    // knows are places in that file.
+    int p = 0;
+    for (auto& rec : m_records) {
+        if (rec->m_bDeleted == 1 || (bLibrary && !rec->KeptByLibrary())) {
+            continue;
+        }
+        rec->PlacedAt(p, bLibrary);
+        p += rec->BlockCount();
+    }
+}
+
 bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nFormat) const {
     // Another file, or this file in another container: in either the positions that the records
     // came from are not where they now go, so an update of only the moved saves would leave
@@ -230,6 +243,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     }
     out.Commit();
     m_writtenState = out.CommittedState();
+    if (!bForce) {
+        NotePlaces(false);
+    }
 }
 
 void CMemCard::WriteMLB(std::string strPath) {
@@ -249,9 +265,10 @@ void CMemCard::WriteMLB(std::string strPath) {
         if (bForce) {
             rec->m_bChanged = 1;
         }
-        // A save the console deleted would sit in the file where no reader of it looks: the
-        // reader keeps saves in use only. The window and the tool ask about such saves first.
-        if (rec->m_bDeleted == 1 || rec->IsConsoleDeleted()) {
+        // A save the reader would not keep (one the console deleted, a stray named block, a
+        // name of spaces) would sit in the file where no reader of it looks. The window and the
+        // tool say so first.
+        if (rec->m_bDeleted == 1 || !rec->KeptByLibrary()) {
             continue;
         }
         if (rec->m_bChanged == 1 || !SitsAtEntry(*rec, static_cast<int>(n))) {
@@ -264,4 +281,7 @@ void CMemCard::WriteMLB(std::string strPath) {
     file.SetLength(kMlbEntrySize * n);
     out.Commit();
     m_writtenState = out.CommittedState();
+    if (!bForce) {
+        NotePlaces(true);
+    }
 }

@@ -103,7 +103,8 @@ TEST_P(CardFile, FirstOfThreeDeletedPacksTheOthersIntoItsOwnFile) {
     EXPECT_EQ(ReadBytes(path),
               UpdatedInPlace(Format(), before, {{0, NumberedSave(2)}, {1, NumberedSave(3)}}, 2));
     EXPECT_EQ(card->m_records[1]->m_bChanged, 0); // moved, but not marked
-    EXPECT_EQ(card->m_records[1]->m_nSlot, 1);
+    // and it now knows where it sits in its file, for the next save of the same card
+    EXPECT_EQ(card->m_records[1]->m_nSlot, 0);
 }
 
 TEST_P(CardFile, UnchangedCardRewritesNoSave) {

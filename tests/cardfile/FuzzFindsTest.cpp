@@ -7,20 +7,19 @@
 
 #include <string>
 
-// Inputs the fuzz targets (fuzz/) found, kept here so that the fault stays fixed once it is.
-// A case whose fault is still open is DISABLED_ and says what goes wrong; the fuzz target that
-// found it spares that one check until it is fixed.
+// Inputs the fuzz targets (fuzz/) found, kept here so that the fault stays fixed.
 namespace {
 
 using namespace testsupport;
 
 // An image reader lists every position whose frame has a product code, whatever its state says;
 // the Memory Library reader keeps only entries in the in-use state with a product code that is
-// more than spaces. A card converted into a Memory Library file therefore loses its saves of the
-// other kinds: a console-deleted save, a stray middle block with a name, a name of spaces. Real
-// cards have the first (one-deleted.mcr loses "FF7-S02"). Found by quillbox_fuzz_save in the New
-// and Another modes with a Memory Library target.
-TEST(FuzzFinds, DISABLED_ImageSavesKeepTheirPlaceInAMemoryLibrary) {
+// more than spaces. A card written into a Memory Library file keeps exactly the saves such a
+// file can hold, in order, and leaves out the others (a console-deleted save, a stray middle
+// block with a name, a name of spaces) rather than write entries no reader looks at; the window
+// and the tool say so before. Found by quillbox_fuzz_save in the New and Another modes with a
+// Memory Library target (real cards have the first kind: one-deleted.mcr's "FF7-S02").
+TEST(FuzzFinds, AMemoryLibraryFileKeepsTheSavesItCanHoldAndNoOthers) {
     const struct {
         const char* what;
         SaveSpec save;
@@ -40,19 +39,22 @@ TEST(FuzzFinds, DISABLED_ImageSavesKeepTheirPlaceInAMemoryLibrary) {
             const std::string library = dir.File("card.mlb");
             card->SaveFile(library, kFormatMLB);
             const auto back = LoadCard(library, kFormatMLB);
-            EXPECT_EQ(back->CountLiveRecords(), card->CountLiveRecords());
-            EXPECT_TRUE(LiveSaveBlocks(*back) == LiveSaveBlocks(*card));
+            ASSERT_EQ(card->CountLiveRecords(), 2);
+            EXPECT_FALSE(card->LiveRecord(1)->KeptByLibrary());
+            EXPECT_EQ(ReadBytes(library).size(), kMlbEntrySize) << "the kept save alone";
+            ASSERT_EQ(back->CountLiveRecords(), 1);
+            EXPECT_TRUE(LiveSaveBlocks(*back).front() == LiveSaveBlocks(*card).front());
         }
     }
 }
 
-// The writers leave a save alone when it did not change and sits where it goes, judged by the
-// places its blocks were read from. A save of the card's own file does not tell the records
-// where it put them, so the judgement goes wrong at the next save of the same card: here the
-// first save packs B's blocks (read from 1, 2 and 4) into 1-3 and moves C from 3 to 4; the second,
-// with A deleted, puts C at 3 again, finds it "sitting" there by its old place and skips it, and
-// C is gone, 3 holding B's old last block. Found by quillbox_fuzz_save in the Twice mode.
-TEST(FuzzFinds, DISABLED_ASecondSaveOfTheCardWritesTheSavesTheFirstMoved) {
+// The writers leave a save alone when it did not change and sits where it goes. That was judged
+// by the places its blocks were read from, which a save of the card's own file did not update,
+// so the judgement went wrong at the next save of the same card: the first save packs B's blocks
+// (read from 1, 2 and 4) into 1-3 and moves C from 3 to 4; the second, with A deleted, put C at
+// 3 again, found it "sitting" there by its old place and skipped it, and C was gone, 3 holding
+// B's old last block. Found by quillbox_fuzz_save in the Twice mode.
+TEST(FuzzFinds, ASecondSaveOfTheCardWritesTheSavesTheFirstMoved) {
     for (const CardFormat format : {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF}) {
         SCOPED_TRACE(GetCardFormatInfo(format).label);
         TempDir dir;
