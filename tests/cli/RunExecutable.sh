@@ -17,3 +17,17 @@ status=0
 "$cli" list "$dir/missing.mcd" 2>"$dir/err" || status=$?
 [ "$status" -eq 3 ]
 grep -q 'missing.mcd' "$dir/err"
+
+# Several cards into a folder count themselves on stderr only where a terminal shows it.
+mkdir "$dir/out" "$dir/again"
+for i in 1 2 3 4 5 6; do cp "$dir/a.mcd" "$dir/card$i.mcd"; done
+"$cli" convert --to gme "$dir"/card*.mcd "$dir/out" >"$dir/out.log" 2>"$dir/err"
+[ ! -s "$dir/err" ]
+[ "$(tail -n 1 "$dir/out.log")" = "converted 6 of 6 cards; 0 refused, 0 failed" ]
+if command -v script >/dev/null; then
+    script -qec "'$cli' convert --to gme '$dir'/card*.mcd '$dir/again' >'$dir/again.log'" \
+        /dev/null >"$dir/tty" </dev/null
+    grep -q "^\[1/6\] $dir/card1.mcd" "$dir/tty"
+    grep -q "^\[6/6\] $dir/card6.mcd" "$dir/tty"
+    [ "$(ls "$dir/again" | wc -l)" -eq 6 ]
+fi

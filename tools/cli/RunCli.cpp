@@ -12,15 +12,19 @@
 #include "platform/CFileException.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <concepts>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -246,22 +250,28 @@ Action BindCheck(CLI::App& command) {
 }
 
 // convert [--from F] [--to F] [--force] SRC DST
+// convert --to F [--from F] [--force] SRC... DIR
 
 struct ConvertArguments {
     std::optional<CardFormat> from;
     std::optional<CardFormat> to;
     bool force = false;
-    std::string src;
+    std::vector<std::string> operands; // SRC..., then DST
+    std::vector<std::string> srcs;
     std::string dst;
 };
 
-int RunConvert(const ConvertArguments& a, std::ostream& out, std::ostream& err) {
+// Converts the card in src into dst, the format's extension added to a dst with no ".". Throws
+// Refusal for what convert refuses and the loader's and writer's exceptions; returns the path
+// written.
+std::string ConvertCard(const ConvertArguments& a, const std::string& src, const std::string& dst,
+                        std::ostream& err) {
     // Read first: the format the source is read in is the one its content may have overruled,
     // and the same checks follow from it as in the window, where the card is open already.
     CMemCard card;
-    LoadCard(card, a.src, a.from);
+    LoadCard(card, src, a.from);
     const CardFormat from = card.m_nFormat;
-    const CardFormat to = a.to.value_or(FormatOfPath(a.dst));
+    const CardFormat to = a.to.value_or(FormatOfPath(dst));
 
     // The same order as the window's Convert: a Memory Library card converted to a Memory
     // Library file is told the formats are the same.
@@ -274,31 +284,31 @@ int RunConvert(const ConvertArguments& a, std::ostream& out, std::ostream& err) 
 
     // What the loader found matters from here on, where the card is written.
     TellLoadNote(card, err);
-    const std::string dst = WithExtension(a.dst, GetCardFormatInfo(to).convertExtension);
+    const std::string target = WithExtension(dst, GetCardFormatInfo(to).convertExtension);
     // Writing the source into itself in another layout would leave it half one, half the other,
     // whatever names the two paths go by.
-    if (CFile::SameFile(a.src, dst)) {
-        throw Refusal(dst + " is the file " + a.src + " itself; convert writes another file");
+    if (CFile::SameFile(src, target)) {
+        throw Refusal(target + " is the file " + src + " itself; convert writes another file");
     }
     // Writing into an existing file merges into it rather than replacing it, which is what
     // the window does once the user agreed to overwrite; a script has to ask for it.
-    const std::string exists = dst + " exists; use --force to write into it";
-    if (!a.force && CFile::Exists(dst)) {
+    const std::string exists = target + " exists; use --force to write into it";
+    if (!a.force && CFile::Exists(target)) {
         throw Refusal(exists);
     }
     // What a short card lacks converts into zeros, that is, into nothing: a script would not
     // notice unless it asks for it.
     if (!a.force && card.m_nMissingBytes > 0) {
-        throw Refusal(a.src + " is incomplete; use --force to convert what it holds");
+        throw Refusal(src + " is incomplete; use --force to convert what it holds");
     }
 
     if (a.force) {
-        card.SaveFile(dst, to);
+        card.SaveFile(target, to);
     } else {
         // Made so that it never replaces a file, should another program (or another run of this
         // command) make one of that name meanwhile.
         try {
-            card.CreateNewFile(dst, to);
+            card.CreateNewFile(target, to);
         } catch (const CFileException& e) {
             if (e.OsError() == EEXIST) {
                 throw Refusal(exists);
@@ -306,7 +316,108 @@ int RunConvert(const ConvertArguments& a, std::ostream& out, std::ostream& err) 
             throw;
         }
     }
-    out << dst << '\n';
+    return target;
+}
+
+// The file name of path without its last extension: "cards/a.mcr" gives "a", ".mcr" and "a"
+// stay as they are.
+std::string FileStem(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// One card of a batch: converted, or its refusal or file error told on err after the source's
+// path, so that the next card still gets its turn.
+int ConvertInBatch(const ConvertArguments& a, const std::string& src, const std::string& dst,
+                   std::ostream& out, std::ostream& err) {
+    try {
+        out << ConvertCard(a, src, dst, err) << '\n';
+        return kExitDone;
+    } catch (const Refusal& e) {
+        err << src << ": " << e.what() << '\n';
+        return kExitRefused;
+    } catch (const CCardCapacityError& e) {
+        err << src << ": " << e.what() << '\n';
+        return kExitRefused;
+    } catch (const CFileException& e) {
+        err << src << ": " << e.what() << '\n';
+        return kExitFileError;
+    } catch (const std::bad_alloc&) {
+        err << src << ": Not enough memory to convert this card\n";
+        return kExitFileError;
+    }
+}
+
+std::string CardCount(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " card" : " cards");
+}
+
+// Each card into DIR under its own name, the extension of the format in place of its own. A
+// name written earlier in the run is refused even with --force: two sources of one name would
+// otherwise leave only the second's saves, merged into the first's.
+int RunConvertBatch(const ConvertArguments& a, std::ostream& out, std::ostream& err) {
+    if (!a.to) {
+        throw UsageError("convert into a folder needs --to F");
+    }
+    if (!IsFolder(a.dst)) {
+        err << a.dst << " is not a folder; convert writes several cards into an existing one\n";
+        return kExitFileError;
+    }
+    const std::string folder = a.dst.back() == '/' ? a.dst : a.dst + '/';
+    const char* extension = GetCardFormatInfo(*a.to).convertExtension;
+    // Counting through a pipe or into a file would only fill a log; on a terminal it shows a
+    // long run moving.
+    const bool progress = &err == &std::cerr && a.srcs.size() > 5 && isatty(STDERR_FILENO) == 1;
+
+    std::set<std::string> written;
+    std::size_t converted = 0;
+    std::size_t refused = 0;
+    std::size_t failed = 0;
+    int worst = kExitDone;
+    for (std::size_t k = 0; k < a.srcs.size(); ++k) {
+        const std::string& src = a.srcs[k];
+        if (progress) {
+            err << '[' << k + 1 << '/' << a.srcs.size() << "] " << src << '\n';
+        }
+        const std::string target = folder + FileStem(src) + extension;
+        int code = kExitRefused;
+        if (written.count(target) != 0) {
+            err << src << ": " << target << " was written from another card in this run\n";
+        } else {
+            code = ConvertInBatch(a, src, target, out, err);
+        }
+        if (code == kExitDone) {
+            written.insert(target);
+            ++converted;
+        } else if (code == kExitRefused) {
+            ++refused;
+        } else {
+            ++failed;
+        }
+        worst = std::max(worst, code);
+    }
+    out << "converted " << converted << " of " << CardCount(a.srcs.size()) << "; " << refused
+        << " refused, " << failed << " failed\n";
+    return worst;
+}
+
+int RunConvert(ConvertArguments a, std::ostream& out, std::ostream& err) {
+    if (a.operands.size() < 2) {
+        throw UsageError("DST is required");
+    }
+    a.dst = a.operands.back();
+    a.srcs.assign(a.operands.begin(), a.operands.end() - 1);
+    if (a.srcs.size() > 1 || IsFolder(a.dst)) {
+        return RunConvertBatch(a, out, err);
+    }
+    out << ConvertCard(a, a.srcs.front(), a.dst, err) << '\n';
     return kExitDone;
 }
 
@@ -315,8 +426,13 @@ Action BindConvert(CLI::App& command) {
     AddFormatOption(command, "--from", a->from);
     AddFormatOption(command, "--to", a->to);
     command.add_flag("--force", a->force);
-    AddFileOperand(command, "SRC", a->src);
-    AddFileOperand(command, "DST", a->dst);
+    // One list of operands, the last of them DST: in CLI11 a list operand before DST would take
+    // DST's word too. The usage shows the list by its type name.
+    command.add_option("SRC", a->operands)
+        ->required()
+        ->expected(1, CLI::detail::expected_max_vector_size)
+        ->type_name("SRC... DST")
+        ->check(FileNameCheck());
     return [a](std::ostream& out, std::ostream& err) { return RunConvert(*a, out, err); };
 }
 
@@ -603,7 +719,9 @@ constexpr CommandSpec kCommands[] = {
     {"list", "the saves of CARD, one per line, or as JSON with --json", BindList},
     {"convert",
      "writes the saves of SRC into DST in another format; an existing DST is\n"
-     "updated in place only with --force",
+     "updated in place only with --force. Several SRC, or a DST that is a folder,\n"
+     "need --to: each card goes into the folder DST under its own name with F's\n"
+     "extension, then a summary line; exit status is the worst of the cards'",
      BindConvert},
     {"new",
      "creates CARD as an empty card file; an existing file is replaced only with\n"
@@ -742,7 +860,8 @@ private:
                 continue;
             }
             if (opt->get_positional()) {
-                operands += ' ' + opt->get_name();
+                operands +=
+                    ' ' + (opt->get_expected_max() > 1 ? opt->get_type_name() : opt->get_name());
             } else if (opt->get_expected_max() == 0) {
                 options += " [" + opt->get_name() + ']';
             } else {
