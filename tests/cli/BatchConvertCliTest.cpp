@@ -186,4 +186,17 @@ TEST_F(BatchConvertTest, ANameWrittenInTheRunIsNotWrittenAgain) {
     }
 }
 
+TEST(ConvertToLibrary, SavesALibraryCannotHoldAreLeftOutAndNamed) {
+    testsupport::TempDir dir;
+    const std::string src = dir.File("card.mcd");
+    testsupport::SaveSpec deleted = NumberedSave(2);
+    deleted.state = 0xA1;
+    WriteBytes(src, CardBuilder().Save(0, NumberedSave(1)).Save(1, deleted).File(kFormatMCD));
+    const Result r = Cli({"convert", src, dir.File("lib.mlb")});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    EXPECT_EQ(r.err, src + ": 1 save is left out: a Memory Library file keeps only saves in use "
+                           "(undelete restores one the console deleted)\n");
+    EXPECT_EQ(testsupport::LoadCard(dir.File("lib.mlb"), kFormatMLB)->CountLiveRecords(), 1);
+}
+
 } // namespace

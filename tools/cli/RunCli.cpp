@@ -302,6 +302,20 @@ std::string ConvertCard(const ConvertArguments& a, const std::string& src, const
         throw Refusal(src + " is incomplete; use --force to convert what it holds");
     }
 
+    // A Memory Library file holds only saves in use; the others are not carried over, and the
+    // user hears of it (the window asks first, a script is told).
+    if (to == kFormatMLB) {
+        int nLeft = 0;
+        for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
+            nLeft += rec->KeptByLibrary() ? 0 : 1;
+        }
+        if (nLeft > 0) {
+            err << src << ": " << nLeft << (nLeft == 1 ? " save is" : " saves are")
+                << " left out: a Memory Library file keeps only saves in use (undelete restores "
+                   "one the console deleted)\n";
+        }
+    }
+
     if (a.force) {
         card.SaveFile(target, to);
     } else {
