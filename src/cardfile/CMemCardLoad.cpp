@@ -90,8 +90,8 @@ void ReadLibrary(CFile& file, std::uint64_t length,
 // blocks has claimed it; the container header and the rest of block 0 are not looked at. The
 // further blocks of console-deleted saves that no save claims (their links cleared) are kept
 // apart in orphans, so that such a save can be restored with them.
-void ReadImage(CFile& file, std::uint64_t header,
-               std::vector<std::unique_ptr<CMemRecord>>& records, std::vector<CSaveBlock>& orphans) {
+void ReadImage(CFile& file, std::uint64_t header, std::vector<std::unique_ptr<CMemRecord>>& records,
+               std::vector<CSaveBlock>& orphans) {
     std::array<Frame, kSlotCount> frames{};
     std::array<Block, kSlotCount> blocks{};
     for (int p = 0; p < kSlotCount; ++p) {

@@ -2,6 +2,8 @@
 // temporary folder.
 #include "cli/RunCli.h"
 
+#include "CliRun.h"
+
 #include "CardBuilder.h"
 #include "CardFiles.h"
 #include "TempDir.h"
@@ -23,18 +25,8 @@ using testsupport::NumberedSave;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::Result;
 
 // A card holding saves numbered nFirst.. at positions 0.., one block each.
 Bytes Card(CardFormat format, int nFirst, int nSaves) {

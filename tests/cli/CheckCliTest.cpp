@@ -1,6 +1,8 @@
 // quillbox-card check, run in-process.
 #include "cli/RunCli.h"
 
+#include "CliRun.h"
+
 #include "CardBuilder.h"
 #include "CardFiles.h"
 #include "TempDir.h"
@@ -16,18 +18,8 @@ namespace {
 
 using namespace testsupport;
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::Result;
 
 TEST(CheckCli, ACleanCardExitsZeroAndProblemsExitOneOneLineEach) {
     TempDir dir;

@@ -1,5 +1,7 @@
 #include "cli/RunCli.h"
 
+#include "CliRun.h"
+
 #include "CardBuilder.h"
 #include "CardFiles.h"
 #include "ChildProcess.h"
@@ -39,18 +41,8 @@ constexpr const char kSameFormat[] = "类型相同!不必转换";
 constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
 constexpr CardFormat kImageFormats[] = {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF};
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::Result;
 
 // A JSON string whose code points are all below U+0100, one byte per code point: how the tool
 // carries byte strings.

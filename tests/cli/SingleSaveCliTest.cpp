@@ -1,6 +1,8 @@
 // quillbox-card export, import and icon, run in-process on files in a temporary folder.
 #include "cli/RunCli.h"
 
+#include "CliRun.h"
+
 #include "CardBuilder.h"
 #include "CardFiles.h"
 #include "TempDir.h"
@@ -32,18 +34,8 @@ using cardlayout::kBlockSize;
 const std::string kFull = "另一个记忆卡已满";
 const std::string kSame = "另一记忆卡已存在同样记录!";
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::Result;
 
 Bytes BlocksOf(const CMemRecord& rec) {
     Bytes b;

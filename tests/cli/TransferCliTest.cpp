@@ -2,6 +2,8 @@
 // folder.
 #include "cli/RunCli.h"
 
+#include "CliRun.h"
+
 #include "CardBuilder.h"
 #include "CardFiles.h"
 #include "TempDir.h"
@@ -33,18 +35,8 @@ namespace fs = std::filesystem;
 const std::string kFull = "另一个记忆卡已满";
 const std::string kSame = "另一记忆卡已存在同样记录!";
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(args, out, err);
-    return {code, out.str(), err.str()};
-}
+using clitest::Cli;
+using clitest::Result;
 
 // The titles of the saves a card file lists.
 std::vector<std::string> Titles(const std::string& path, CardFormat format) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "cli/RunCli.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+// quillbox-card run in-process, for the command-line tests.
+namespace clitest {
+
+// What one run gave: the exit code and what it wrote to each stream.
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+inline Result Cli(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+} // namespace clitest
