@@ -16,9 +16,21 @@ namespace {
 // full intensity (31) comes out as 254; cards have always looked that way here.
 constexpr double kComponentScale = 8.225806451612902;
 
-std::uint8_t ScaleComponent(unsigned c) {
+constexpr std::uint8_t ScaleComponent(unsigned c) {
     return static_cast<std::uint8_t>(static_cast<double>(c) * kComponentScale);
 }
+
+// Every 5-bit component scaled once, so that turning a colour into RGB is three look-ups.
+constexpr std::array<std::uint8_t, 32> MakeComponentTable() {
+    std::array<std::uint8_t, 32> t{};
+    for (unsigned c = 0; c < t.size(); ++c) {
+        t[c] = ScaleComponent(c);
+    }
+    return t;
+}
+constexpr auto kComponent = MakeComponentTable();
+static_assert(kComponent[0] == 0 && kComponent[1] == 8 && kComponent[16] == 131 &&
+              kComponent[31] == 254);
 
 // Punctuation of the 0x81 row, indexed by the second byte 0x00..0x84. Codes this program has
 // no ASCII form for become a space.
@@ -138,7 +150,7 @@ COLORREF CCardConverter::ColorToRgb(std::uint8_t hi, std::uint8_t lo) const {
     const unsigned red = v & 0x1Fu;
     const unsigned green = (v >> 5) & 0x1Fu;
     const unsigned blue = (v >> 10) & 0x1Fu; // bit 15 is the console's transparency flag: ignored
-    return RGB(ScaleComponent(red), ScaleComponent(green), ScaleComponent(blue));
+    return RGB(kComponent[red], kComponent[green], kComponent[blue]);
 }
 
 std::uint8_t CCardConverter::SjisToAscii(std::uint8_t second, std::uint8_t first) const {
@@ -201,13 +213,9 @@ std::unique_ptr<CBitmap>
 CCardConverter::MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
                          std::span<const std::uint8_t, cardlayout::kClutSize> clut) const {
     constexpr int side = static_cast<int>(cardlayout::kIconSide);
-    std::array<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors{};
-    DecodeIconPixels(pixels, clut, colors);
     auto icon = std::make_unique<CBitmap>(side, side);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            icon->SetPixel(x, y, colors[static_cast<std::size_t>(side * y + x)]);
-        }
-    }
+    // The bitmap is row-major with rows of kIconSide pixels, as the decoded colours are.
+    DecodeIconPixels(pixels, clut,
+                     icon->MutablePixels().first<cardlayout::kIconSide * cardlayout::kIconSide>());
     return icon;
 }

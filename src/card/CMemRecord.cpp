@@ -148,16 +148,17 @@ int CMemRecord::Decode(int nSlot) {
     // 40 codes, ended by the first that converts to zero. The first two characters are a
     // prefix the console puts before every title, and are dropped.
     CCardConverter conv;
-    std::string title;
+    m_strTitle.clear();
     for (std::size_t i = 0; i < kTitleCodeCount; ++i) {
         const std::uint8_t c =
             conv.SjisToAscii(block[kTitleAreaOffset + 2 * i + 1], block[kTitleAreaOffset + 2 * i]);
         if (c == 0) {
             break;
         }
-        title.push_back(static_cast<char>(c));
+        if (i >= 2) {
+            m_strTitle.push_back(static_cast<char>(c));
+        }
     }
-    m_strTitle = title.size() > 2 ? title.substr(2) : std::string();
 
     const std::span<const std::uint8_t, kClutSize> clut(m_clut);
     m_pIcon1 = conv.MakeIcon(block.subspan<IconFrameOffset(0), kIconFrameSize>(), clut);

@@ -7,32 +7,72 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
 
 namespace {
 
-// Reads bytes at offset. Where the file ends first, the rest reads as zero: a short file must
-// not leave whatever the buffer held before in a save.
-void ReadAt(CFile& file, std::uint64_t offset, std::span<std::uint8_t> bytes) {
-    file.Seek(offset);
-    const std::size_t got = file.Read(bytes);
-    std::ranges::fill(bytes.subspan(got), std::uint8_t{0});
-}
+using namespace cardlayout;
+
+// A card image as read: the container header, then each of its blocks in a buffer of its own, all
+// filled by one read. A block apiece keeps every allocation small, so that loading a card needs
+// no large piece of memory. Past the end of a short file everything reads as zero, so that it
+// cannot leave whatever a buffer held before in a save.
+class ImageBytes {
+public:
+    ImageBytes(CFile& file, std::size_t headerSize) : m_header(headerSize) {
+        std::array<std::span<std::uint8_t>, 1 + kBlocksPerCard> parts{};
+        parts[0] = m_header;
+        for (std::size_t b = 0; b < kBlocksPerCard; ++b) {
+            // Not value-initialised: the read overwrites it, and only what it leaves is zeroed.
+            m_blocks[b] = std::make_unique_for_overwrite<Block>();
+            parts[b + 1] = *m_blocks[b];
+        }
+        file.Seek(0);
+        std::size_t got = file.Read(std::span<const std::span<std::uint8_t>>(parts));
+        for (const auto part : parts) {
+            const std::size_t kept = std::min(got, part.size());
+            std::fill(part.begin() + static_cast<std::ptrdiff_t>(kept), part.end(),
+                      std::uint8_t{0});
+            got -= kept;
+        }
+    }
+
+    // The first bytes of the file (zero past its end), as content detection looks at them.
+    std::array<std::uint8_t, kSignatureBytes> Head() const {
+        std::array<std::uint8_t, kSignatureBytes> head{};
+        const std::size_t fromHeader = std::min(m_header.size(), head.size());
+        std::copy_n(m_header.begin(), fromHeader, head.begin());
+        std::copy_n(m_blocks[0]->begin(), head.size() - fromHeader, head.begin() + fromHeader);
+        return head;
+    }
+
+    const Frame& DirFrame(int p) const { return m_frames[static_cast<std::size_t>(p)]; }
+    // Position p's block is block p + 1 of the image, block 0 being the directory.
+    const Block& SaveBlock(int p) const { return *m_blocks[static_cast<std::size_t>(p) + 1]; }
+
+    // The directory frames, taken out of block 0 once for the save-chain walk.
+    void TakeFrames() {
+        for (int p = 0; p < kSlotCount; ++p) {
+            std::copy_n(m_blocks[0]->begin() + static_cast<std::ptrdiff_t>(DirFrameOffset(p)),
+                        kFrameSize, m_frames[static_cast<std::size_t>(p)].begin());
+        }
+    }
+    const std::array<Frame, kSlotCount>& Frames() const { return m_frames; }
+
+private:
+    static_assert(BlockOffset(0) == kBlockSize && DirFrameOffset(kSlotCount) <= kBlockSize);
+    std::vector<std::uint8_t> m_header;
+    std::array<std::unique_ptr<Block>, kBlocksPerCard> m_blocks;
+    std::array<Frame, kSlotCount> m_frames{};
+};
 
 void TrimTrailingSpace(std::string& text) {
     const auto last = text.find_last_not_of(" \t\n\v\f\r");
     text.erase(last == std::string::npos ? 0 : last + 1);
 }
-
-using namespace cardlayout;
-
-// One entry of a Memory Library file as read.
-struct Entry {
-    Frame frame{};
-    Block block{};
-};
 
 // 110784 as "110,784": numbers of bytes read more easily so.
 std::string Grouped(std::uint64_t n) {
@@ -51,24 +91,26 @@ std::uint64_t LibraryEntries(std::uint64_t length) {
 // counts skipped entries too, so it stays the place in the file. A kept entry (a save in use with
 // a product code) takes the entries behind it that the save-chain rule gives it; anything else is
 // judged as an entry of its own.
-void ReadLibrary(CFile& file, std::uint64_t length,
+void ReadLibrary(CFile& file, std::uint64_t entryCount,
                  std::vector<std::unique_ptr<CMemRecord>>& records) {
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(LibraryEntries(length)));
-    for (std::uint64_t o = 0; o < length; o += kMlbEntrySize) {
-        Entry& e = entries.emplace_back();
-        ReadAt(file, o + kMlbFrameOffset, e.frame);
-        ReadAt(file, o + kMlbBlockOffset, e.block);
+    const auto count = static_cast<std::size_t>(entryCount);
+    // The whole file in one read; a short last entry reads as zero behind the end.
+    std::vector<std::uint8_t> content(count * kMlbEntrySize);
+    file.Seek(0);
+    file.Read(content);
+    const auto blockOf = [&content](std::size_t n) {
+        return content.begin() + static_cast<std::ptrdiff_t>(n * kMlbEntrySize + kMlbBlockOffset);
+    };
+    std::vector<Frame> frames(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        std::copy_n(content.begin() +
+                        static_cast<std::ptrdiff_t>(n * kMlbEntrySize + kMlbFrameOffset),
+                    kFrameSize, frames[n].begin());
     }
-    std::vector<Frame> frames;
-    frames.reserve(entries.size());
-    for (const Entry& e : entries) {
-        frames.push_back(e.frame);
-    }
-    for (std::size_t n = 0; n < entries.size(); ++n) {
+    for (std::size_t n = 0; n < count; ++n) {
         auto rec = std::make_unique<CMemRecord>();
-        rec->m_frame = entries[n].frame;
-        rec->m_block = entries[n].block;
+        rec->m_frame = frames[n];
+        std::copy_n(blockOf(n), kBlockSize, rec->m_block.begin());
         rec->Decode(static_cast<int>(n));
         TrimTrailingSpace(rec->m_strProductCode);
         if (rec->m_strProductCode.empty() || rec->m_frame[kStateOffset] != kStateInUse) {
@@ -78,7 +120,10 @@ void ReadLibrary(CFile& file, std::uint64_t length,
             savechain::FurtherEntries(rec->m_frame, std::span(frames).subspan(n + 1));
         for (int j = 1; j <= further; ++j) {
             const std::size_t m = n + static_cast<std::size_t>(j);
-            rec->AddBlock(entries[m].frame, entries[m].block, static_cast<int>(m));
+            CSaveBlock& more = rec->m_more.emplace_back();
+            more.frame = frames[m];
+            std::copy_n(blockOf(m), kBlockSize, more.block.begin());
+            more.nSlot = static_cast<std::int32_t>(m);
         }
         rec->m_sizeNote = savechain::NoteFor(rec->m_frame, rec->BlockCount());
         n += static_cast<std::size_t>(further);
@@ -90,33 +135,35 @@ void ReadLibrary(CFile& file, std::uint64_t length,
 // blocks has claimed it; the container header and the rest of block 0 are not looked at. The
 // further blocks of console-deleted saves that no save claims (their links cleared) are kept
 // apart in orphans, so that such a save can be restored with them.
-void ReadImage(CFile& file, std::uint64_t header, std::vector<std::unique_ptr<CMemRecord>>& records,
+void ReadImage(ImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& records,
                std::vector<CSaveBlock>& orphans) {
-    std::array<Frame, kSlotCount> frames{};
-    std::array<Block, kSlotCount> blocks{};
-    for (int p = 0; p < kSlotCount; ++p) {
-        const auto i = static_cast<std::size_t>(p);
-        ReadAt(file, header + DirFrameOffset(p), frames[i]);
-        ReadAt(file, header + BlockOffset(p), blocks[i]);
-    }
-    const savechain::Directory dir = savechain::TraceDirectory(frames);
+    bytes.TakeFrames();
+    const savechain::Directory dir = savechain::TraceDirectory(bytes.Frames());
     for (int p = 0; p < kSlotCount; ++p) {
         const auto i = static_cast<std::size_t>(p);
         if (dir.claimed[i]) {
             continue; // a further block of a save, whatever name its frame still carries
         }
-        auto rec = std::make_unique<CMemRecord>();
-        rec->m_frame = frames[i];
-        rec->m_block = blocks[i];
-        if (rec->Decode(p) != 1) {
-            if (savechain::ContinuesSave(frames[i], kLifeDeleted)) {
-                orphans.push_back({frames[i], blocks[i], p});
+        const Frame& frame = bytes.DirFrame(p);
+        // An empty product code is a zero first byte: no save, so its block is not taken in.
+        if (frame[kProductCodeOffset] == 0) {
+            if (savechain::ContinuesSave(frame, kLifeDeleted)) {
+                CSaveBlock& orphan = orphans.emplace_back();
+                orphan.frame = frame;
+                orphan.block = bytes.SaveBlock(p);
+                orphan.nSlot = p;
             }
             continue;
         }
+        auto rec = std::make_unique<CMemRecord>();
+        rec->m_frame = frame;
+        rec->m_block = bytes.SaveBlock(p);
+        rec->Decode(p);
         for (const int q : dir.further[i]) {
-            const auto j = static_cast<std::size_t>(q);
-            rec->AddBlock(frames[j], blocks[j], q);
+            CSaveBlock& more = rec->m_more.emplace_back();
+            more.frame = bytes.DirFrame(q);
+            more.block = bytes.SaveBlock(q);
+            more.nSlot = q;
         }
         if (savechain::StartsSave(rec->m_frame)) {
             rec->m_sizeNote = savechain::NoteFor(rec->m_frame, rec->BlockCount());
@@ -138,9 +185,20 @@ void CMemCard::LoadFile(FormatFrom from) {
         const FileState state = file.GetState();
         const std::uint64_t length = state.size;
 
+        // A file named as an image is read as that image at once: most files are what their
+        // name says, and then the one read serves content detection and the saves alike.
+        std::unique_ptr<ImageBytes> image;
+        if (GetCardFormatInfo(m_nFormat).isImage) {
+            image = std::make_unique<ImageBytes>(file, GetCardFormatInfo(m_nFormat).headerSize);
+        }
         if (from == FormatFrom::Name) {
             std::array<std::uint8_t, kSignatureBytes> head{};
-            ReadAt(file, 0, head);
+            if (image) {
+                head = image->Head();
+            } else {
+                file.Seek(0);
+                file.Read(head);
+            }
             const auto shown =
                 static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
             const CardFormat found =
@@ -161,10 +219,17 @@ void CMemCard::LoadFile(FormatFrom from) {
                                          " entries; a Memory Library file may have at most " +
                                          Grouped(kMaxLibraryEntries));
             }
-            ReadLibrary(file, length, m_records);
+            image.reset();
+            ReadLibrary(file, entries, m_records);
             whole = entries * kMlbEntrySize;
         } else {
-            ReadImage(file, info.headerSize, m_records, m_orphans);
+            if (m_namedFormat && GetCardFormatInfo(*m_namedFormat).headerSize != info.headerSize) {
+                image.reset(); // its blocks were taken at the wrong offsets
+            }
+            if (!image) {
+                image = std::make_unique<ImageBytes>(file, info.headerSize);
+            }
+            ReadImage(*image, m_records, m_orphans);
             whole = info.headerSize + kImageSize;
         }
         file.Close();

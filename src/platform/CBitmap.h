@@ -3,6 +3,7 @@
 #include "platform/Color.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 // An opaque RGB image held in memory: what a save's icon becomes once decoded. Hosts turn it
@@ -19,6 +20,8 @@ public:
 
     // Row-major, top row first.
     const std::vector<COLORREF>& Pixels() const { return m_pixels; }
+    // The same storage to write into, for decoders that fill a whole image at once.
+    std::span<COLORREF> MutablePixels() { return m_pixels; }
 
     bool operator==(const CBitmap&) const = default;
 

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,47 @@ std::size_t CFile::Read(std::span<std::uint8_t> buffer) {
             break; // end of file
         }
         done += static_cast<std::size_t>(n);
+    }
+    m_nPos += done;
+    return done;
+}
+
+std::size_t CFile::Read(std::span<const std::span<std::uint8_t>> parts) {
+    RequireOpen("read");
+    std::vector<iovec> vec;
+    vec.reserve(parts.size());
+    for (const auto& part : parts) {
+        if (!part.empty()) {
+            vec.push_back({part.data(), part.size()});
+        }
+    }
+    std::size_t done = 0;
+    std::size_t first = 0; // the first part not yet filled
+    while (first < vec.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(vec.size() - first, IOV_MAX));
+        const ssize_t n =
+            ::preadv(m_fd, vec.data() + first, count, static_cast<off_t>(m_nPos + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("read", errno);
+        }
+        if (n == 0) {
+            break; // end of file
+        }
+        done += static_cast<std::size_t>(n);
+        // Parts a short read filled drop out; a part it filled in part goes on behind its bytes.
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            iovec& v = vec[first];
+            const std::size_t take = std::min(left, v.iov_len);
+            v.iov_base = static_cast<std::uint8_t*>(v.iov_base) + take;
+            v.iov_len -= take;
+            left -= take;
+            if (v.iov_len == 0) {
+                ++first;
+            }
+        }
     }
     m_nPos += done;
     return done;

@@ -76,6 +76,11 @@ public:
     // read, which is smaller only where the file ends.
     std::size_t Read(std::span<std::uint8_t> buffer);
 
+    // The same for bytes that go to several places: the bytes at the position fill parts one
+    // after the other, in as few system calls as the system allows (one, as a rule). Returns the
+    // number read over all parts.
+    std::size_t Read(std::span<const std::span<std::uint8_t>> parts);
+
     // Writes all of bytes at the position and moves past them.
     void Write(std::span<const std::uint8_t> bytes);
 

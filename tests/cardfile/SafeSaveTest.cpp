@@ -146,7 +146,8 @@ TEST(SafeSaveLoad, FailureWhileLoadingKeepsNoCount) {
     TempDir dir;
     FaultGuard guard;
     WriteBytes(dir.File("c.mcd"), NewCardFile(kFormatMCD, {NumberedSave(1), NumberedSave(2)}));
-    for (const int k : {1, 2, 6}) { // the opening, the first seek, a read after the first save
+    // The opening, the hash of what is on disk, the seek, and the one read of the whole image.
+    for (const int k : {1, 2, 3, 4}) {
         SCOPED_TRACE(k);
         CMemCard card;
         card.m_strFileName = dir.File("c.mcd");
