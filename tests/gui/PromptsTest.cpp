@@ -145,6 +145,16 @@ QStringList ListedNames(QFileDialog& dialog) {
     if (!QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
         return names;
     }
+    // The folder is read in the background and may come in pieces on a busy machine: wait
+    // until the listing stops growing.
+    for (int tries = 0, rows = -1; tries < 100; ++tries) {
+        const int now = view->model()->rowCount(view->rootIndex());
+        if (now == rows) {
+            break;
+        }
+        rows = now;
+        QTest::qWait(20);
+    }
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
         names << view->model()->index(row, 0, view->rootIndex()).data().toString();
     }
@@ -211,6 +221,9 @@ TEST_F(Prompts, FileDialogShowsTheDescriptionsAndMatchesPatternsInAnyCase) {
             WhenModal("QMessageBox", [](QWidget& box) {
                 static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click();
             });
+            // Once the folder is read: until then the dialog may still select the initial file
+            // and put its name back over the one typed.
+            ListedNames(dialog);
             TypeName(*dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "A.MCD");
         },
         [&] { result = host.DoFileDialog(request); });
