@@ -152,6 +152,13 @@ bool KeepsUntouchedBytes(CardFormat format, const std::vector<std::uint8_t>& bef
            same(h + cardlayout::kDirectoryTailOffset, h + cardlayout::kBlockSize);
 }
 
+// Whether a file plainly held another container than format (its exact size and signature):
+// the writer then builds it anew rather than update it.
+bool HeldAnotherContainer(const std::vector<std::uint8_t>& bytes, CardFormat format) {
+    const std::size_t n = std::min(bytes.size(), kSignatureBytes);
+    return FormatOfContent(format, bytes.size(), std::span(bytes).first(n)) != format;
+}
+
 enum class Outcome { Written, Refused, FileError };
 
 struct SaveResult {
@@ -303,6 +310,7 @@ bool SaveOnce(const Plan& p, int faultAt) {
     } else if (!after) {
         Fail("a save reported done left no file");
     } else if (before && GetCardFormatInfo(targetFormat).isImage && p.mode != Mode::OwnOther &&
+               !HeldAnotherContainer(*before, targetFormat) &&
                !KeepsUntouchedBytes(targetFormat, *before, *after)) {
         Fail("an update wrote bytes of the file it has no business with");
     }
