@@ -33,7 +33,11 @@ for t in "${targets[@]}"; do
     log="$work/$t.log"
     echo "== quillbox_fuzz_$t: $seconds s over $(ls "fuzz/corpus/$t" | wc -l) seeds"
     # Two cards and a header fit in 300000 bytes; 20 s on one input is a hang.
-    if build/fuzz/fuzz/"quillbox_fuzz_$t" -max_total_time="$seconds" -max_len=300000 \
+    # A fixed seed (FUZZ_SEED, 1 unless set) makes a run repeat the same inputs: a slower
+    # machine runs fewer of them, never others, so CI passes or fails for a reason one can
+    # replay. Set FUZZ_SEED=0 for a fresh random seed when hunting.
+    if build/fuzz/fuzz/"quillbox_fuzz_$t" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" \
+        -max_len=300000 \
         -timeout=20 -print_final_stats=1 -artifact_prefix="$findings/$t-" \
         "$work/corpus-$t" >"$log" 2>&1; then
         :
