@@ -62,6 +62,27 @@ void TakeStat(const struct stat& st, FileState& state) {
     state.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
 }
 
+// Reads into buffer from offset until it is full or the file ends, as one read would were the
+// system never to split it. Returns the bytes read, or -1 with errno set.
+ssize_t ReadFully(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break; // end of file
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 } // namespace
 
 CFile::~CFile() {
@@ -170,25 +191,17 @@ FileState CFile::GetState() {
     std::array<std::uint8_t, kHashChunk> buf{};
     std::uint64_t hash = kHashStart;
     std::uint64_t offset = 0;
-    for (bool end = false; !end;) {
-        std::size_t have = 0;
-        while (have < buf.size()) {
-            const ssize_t n = ::pread(m_fd, buf.data() + have, buf.size() - have,
-                                      static_cast<off_t>(offset + have));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                Fail("read", errno);
-            }
-            if (n == 0) {
-                end = true;
-                break;
-            }
-            have += static_cast<std::size_t>(n);
+    for (;;) {
+        const ssize_t n = ReadFully(m_fd, buf, offset);
+        if (n < 0) {
+            Fail("read", errno);
         }
+        const auto have = static_cast<std::size_t>(n);
         hash = AddChunk(hash, std::span(buf.data(), have));
         offset += have;
+        if (have < buf.size()) {
+            break;
+        }
     }
     state.contentHash = EndHash(hash, offset);
     return state;
@@ -225,21 +238,11 @@ void CFile::Seek(std::uint64_t offset) {
 
 std::size_t CFile::Read(std::span<std::uint8_t> buffer) {
     RequireOpen("read");
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = ::pread(m_fd, buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(m_nPos + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("read", errno);
-        }
-        if (n == 0) {
-            break; // end of file
-        }
-        done += static_cast<std::size_t>(n);
+    const ssize_t n = ReadFully(m_fd, buffer, m_nPos);
+    if (n < 0) {
+        Fail("read", errno);
     }
+    const auto done = static_cast<std::size_t>(n);
     m_nPos += done;
     return done;
 }
