@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -194,28 +195,49 @@ std::string CCardConverter::SjisToUtf8(std::span<const std::uint8_t> bytes) cons
     return s;
 }
 
+IconPalette::IconPalette(std::span<const std::uint8_t, cardlayout::kClutSize> clut) {
+    const CCardConverter conv;
+    std::array<COLORREF, cardlayout::kClutEntries> colors{};
+    for (std::size_t n = 0; n < colors.size(); ++n) {
+        colors[n] = conv.ColorToRgb(clut[2 * n + 1], clut[2 * n]);
+    }
+    // Two pixels per byte; the low nibble is the left one.
+    for (std::size_t right = 0; right < colors.size(); ++right) {
+        for (std::size_t left = 0; left < colors.size(); ++left) {
+            m_pairs[16 * right + left] = {colors[left], colors[right]};
+        }
+    }
+}
+
+void IconPalette::Decode(
+    std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+    std::span<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors) const {
+    COLORREF* out = colors.data();
+    for (const std::uint8_t b : pixels) {
+        std::memcpy(out, m_pairs[b].data(), sizeof m_pairs[b]);
+        out += 2;
+    }
+}
+
 void CCardConverter::DecodeIconPixels(
     std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
     std::span<const std::uint8_t, cardlayout::kClutSize> clut,
     std::span<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors) const {
-    std::array<COLORREF, cardlayout::kClutEntries> palette{};
-    for (std::size_t n = 0; n < palette.size(); ++n) {
-        palette[n] = ColorToRgb(clut[2 * n + 1], clut[2 * n]);
-    }
-    // Two pixels per byte; the low nibble is the left one.
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        colors[2 * i] = palette[pixels[i] & 0x0Fu];
-        colors[2 * i + 1] = palette[pixels[i] >> 4];
-    }
+    IconPalette(clut).Decode(pixels, colors);
 }
 
 std::unique_ptr<CBitmap>
 CCardConverter::MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
                          std::span<const std::uint8_t, cardlayout::kClutSize> clut) const {
+    return MakeIcon(pixels, IconPalette(clut));
+}
+
+std::unique_ptr<CBitmap>
+CCardConverter::MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+                         const IconPalette& palette) const {
     constexpr int side = static_cast<int>(cardlayout::kIconSide);
     auto icon = std::make_unique<CBitmap>(side, side);
     // The bitmap is row-major with rows of kIconSide pixels, as the decoded colours are.
-    DecodeIconPixels(pixels, clut,
-                     icon->MutablePixels().first<cardlayout::kIconSide * cardlayout::kIconSide>());
+    palette.Decode(pixels, icon->MutablePixels().first<cardlayout::kIconSide * cardlayout::kIconSide>());
     return icon;
 }

@@ -4,10 +4,26 @@
 #include "platform/CBitmap.h"
 #include "platform/Color.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+
+// A colour table made ready for decoding icon frames: the colours of the two pixels of every
+// byte value, so that a frame decodes a byte at a time. Worth making once for all the frames
+// that share the table.
+class IconPalette {
+public:
+    explicit IconPalette(std::span<const std::uint8_t, cardlayout::kClutSize> clut);
+
+    // The colour of every pixel of an icon frame, row by row, top row first.
+    void Decode(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+                std::span<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors) const;
+
+private:
+    std::array<std::array<COLORREF, 2>, 256> m_pairs; // left pixel, right pixel
+};
 
 // Turns the console's data of a save into what the window shows: colour-table entries into
 // screen colours, Shift-JIS titles into ASCII and into UTF-8 text, icon frames into 16 x 16
@@ -38,4 +54,6 @@ public:
     std::unique_ptr<CBitmap>
     MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
              std::span<const std::uint8_t, cardlayout::kClutSize> clut) const;
+    std::unique_ptr<CBitmap> MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+                                      const IconPalette& palette) const;
 };

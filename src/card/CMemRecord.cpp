@@ -21,6 +21,9 @@ std::unique_ptr<CBitmap> CopyIcon(const std::unique_ptr<CBitmap>& icon) {
 
 CMemRecord::CMemRecord() = default;
 
+CMemRecord::CMemRecord(const cardlayout::Frame& frame, const cardlayout::Block& block)
+    : m_frame(frame), m_block(block) {}
+
 CMemRecord::~CMemRecord() = default;
 
 CMemRecord& CMemRecord::operator=(const CMemRecord& src) {
@@ -160,9 +163,9 @@ int CMemRecord::Decode(int nSlot) {
         }
     }
 
-    const std::span<const std::uint8_t, kClutSize> clut(m_clut);
-    m_pIcon1 = conv.MakeIcon(block.subspan<IconFrameOffset(0), kIconFrameSize>(), clut);
-    m_pIcon2 = conv.MakeIcon(block.subspan<IconFrameOffset(1), kIconFrameSize>(), clut);
-    m_pIcon3 = conv.MakeIcon(block.subspan<IconFrameOffset(2), kIconFrameSize>(), clut);
+    const IconPalette palette{std::span<const std::uint8_t, kClutSize>(m_clut)};
+    m_pIcon1 = conv.MakeIcon(block.subspan<IconFrameOffset(0), kIconFrameSize>(), palette);
+    m_pIcon2 = conv.MakeIcon(block.subspan<IconFrameOffset(1), kIconFrameSize>(), palette);
+    m_pIcon3 = conv.MakeIcon(block.subspan<IconFrameOffset(2), kIconFrameSize>(), palette);
     return 1;
 }

@@ -33,6 +33,8 @@ struct CSaveBlock {
 class CMemRecord {
 public:
     CMemRecord();
+    // A record holding frame and block, not yet decoded.
+    CMemRecord(const cardlayout::Frame& frame, const cardlayout::Block& block);
     CMemRecord(const CMemRecord&) = delete;
     virtual ~CMemRecord();
 

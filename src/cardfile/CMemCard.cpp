@@ -6,7 +6,7 @@
 #include <utility>
 
 CMemCard::CMemCard() {
-    m_records.reserve(10);
+    m_records.reserve(cardlayout::kSlotCount); // a full card image without a reallocation
 }
 
 CMemCard::~CMemCard() = default;
@@ -100,7 +100,7 @@ bool CMemCard::ChangedOnDisk() const {
     // A file that can no longer be read, or is gone, is not the one that was read either.
     try {
         CFile file(m_strFileName, CFile::Mode::Read);
-        return !file.GetState().SameContent(*m_diskState);
+        return !file.GetState().SameContent(*DiskState());
     } catch (const CFileException&) {
         return true;
     }

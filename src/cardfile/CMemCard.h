@@ -27,6 +27,8 @@ inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
 // One card file loaded into a slot. The card owns its records; a record is never removed
 // while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
 // and the writers all pass over marked records.
+class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
+
 class CMemCard {
 public:
     CMemCard();
@@ -173,11 +175,20 @@ private:
     // Whether record r can be restored, and with which of m_orphans (indices, in save order).
     UndeleteResult JudgeUndelete(std::size_t r, std::vector<std::size_t>& tail) const;
 
+    // m_diskState complete, its content hash taken from the bytes kept if need be.
+    std::optional<FileState> DiskState() const;
+
     // The save read from this card image that holds position p among its blocks, if any does.
     const CMemRecord* LoadedHolderOf(int p) const;
 
     bool m_bCreating = false;                // set while CreateFile or CreateNewFile writes
     bool m_bNewFileOnly = false;             // set while CreateNewFile writes
-    std::optional<FileState> m_diskState;    // the file as last read or written into
+    // The file as last read or written into, but for its content hash, which stays to be taken
+    // from m_pReadBytes while they are kept.
+    std::optional<FileState> m_diskState;
+    // The bytes of the card image as last read, kept so that their hash is taken only when a
+    // save first compares the file with them: a card opens without hashing all of it. Empty
+    // once the file was written into, or when the hash was taken while reading.
+    std::shared_ptr<const CardImageBytes> m_pReadBytes;
     std::optional<FileState> m_writtenState; // the file the last writer wrote, as it left it
 };

@@ -3,6 +3,7 @@
 #include "card/SaveChain.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
+#include "platform/ContentHash.h"
 
 #include <algorithm>
 #include <array>
@@ -12,17 +13,15 @@
 #include <span>
 #include <vector>
 
-namespace {
-
 using namespace cardlayout;
 
 // A card image as read: the container header, then each of its blocks in a buffer of its own, all
 // filled by one read. A block apiece keeps every allocation small, so that loading a card needs
 // no large piece of memory. Past the end of a short file everything reads as zero, so that it
 // cannot leave whatever a buffer held before in a save.
-class ImageBytes {
+class CardImageBytes {
 public:
-    ImageBytes(CFile& file, std::size_t headerSize) : m_header(headerSize) {
+    CardImageBytes(CFile& file, std::size_t headerSize) : m_header(headerSize) {
         std::array<std::span<std::uint8_t>, 1 + kBlocksPerCard> parts{};
         parts[0] = m_header;
         for (std::size_t b = 0; b < kBlocksPerCard; ++b) {
@@ -31,7 +30,8 @@ public:
             parts[b + 1] = *m_blocks[b];
         }
         file.Seek(0);
-        std::size_t got = file.Read(std::span<const std::span<std::uint8_t>>(parts));
+        m_nRead = file.Read(std::span<const std::span<std::uint8_t>>(parts));
+        std::size_t got = m_nRead;
         for (const auto part : parts) {
             const std::size_t kept = std::min(got, part.size());
             std::fill(part.begin() + static_cast<std::ptrdiff_t>(kept), part.end(),
@@ -62,12 +62,34 @@ public:
     }
     const std::array<Frame, kSlotCount>& Frames() const { return m_frames; }
 
+    // Whether the read reached the end of the file: the bytes held are then all the file held.
+    bool HoldsAll(std::uint64_t fileLength) const { return fileLength <= m_nRead; }
+
+    // The hash of the bytes read, as CFile::GetState takes it of a file that holds them.
+    std::uint64_t Hash() const {
+        ContentHash hash;
+        std::size_t left = m_nRead;
+        const auto add = [&](std::span<const std::uint8_t> part) {
+            const std::size_t take = std::min(left, part.size());
+            hash.Add(part.first(take));
+            left -= take;
+        };
+        add(m_header);
+        for (const auto& block : m_blocks) {
+            add(*block);
+        }
+        return hash.Value();
+    }
+
 private:
     static_assert(BlockOffset(0) == kBlockSize && DirFrameOffset(kSlotCount) <= kBlockSize);
     std::vector<std::uint8_t> m_header;
+    std::size_t m_nRead = 0;
     std::array<std::unique_ptr<Block>, kBlocksPerCard> m_blocks;
     std::array<Frame, kSlotCount> m_frames{};
 };
+
+namespace {
 
 void TrimTrailingSpace(std::string& text) {
     const auto last = text.find_last_not_of(" \t\n\v\f\r");
@@ -91,13 +113,14 @@ std::uint64_t LibraryEntries(std::uint64_t length) {
 // counts skipped entries too, so it stays the place in the file. A kept entry (a save in use with
 // a product code) takes the entries behind it that the save-chain rule gives it; anything else is
 // judged as an entry of its own.
-void ReadLibrary(CFile& file, std::uint64_t entryCount,
-                 std::vector<std::unique_ptr<CMemRecord>>& records) {
+// Returns the hash of the bytes read.
+std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
+                          std::vector<std::unique_ptr<CMemRecord>>& records) {
     const auto count = static_cast<std::size_t>(entryCount);
     // The whole file in one read; a short last entry reads as zero behind the end.
     std::vector<std::uint8_t> content(count * kMlbEntrySize);
     file.Seek(0);
-    file.Read(content);
+    const std::uint64_t hash = ContentHash::Of(std::span(content).first(file.Read(content)));
     const auto blockOf = [&content](std::size_t n) {
         return content.begin() + static_cast<std::ptrdiff_t>(n * kMlbEntrySize + kMlbBlockOffset);
     };
@@ -129,13 +152,14 @@ void ReadLibrary(CFile& file, std::uint64_t entryCount,
         n += static_cast<std::size_t>(further);
         records.push_back(std::move(rec));
     }
+    return hash;
 }
 
 // A position holds a save when its product code is not empty and no save that runs over several
 // blocks has claimed it; the container header and the rest of block 0 are not looked at. The
 // further blocks of console-deleted saves that no save claims (their links cleared) are kept
 // apart in orphans, so that such a save can be restored with them.
-void ReadImage(ImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& records,
+void ReadImage(CardImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& records,
                std::vector<CSaveBlock>& orphans) {
     bytes.TakeFrames();
     const savechain::Directory dir = savechain::TraceDirectory(bytes.Frames());
@@ -148,22 +172,14 @@ void ReadImage(ImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& reco
         // An empty product code is a zero first byte: no save, so its block is not taken in.
         if (frame[kProductCodeOffset] == 0) {
             if (savechain::ContinuesSave(frame, kLifeDeleted)) {
-                CSaveBlock& orphan = orphans.emplace_back();
-                orphan.frame = frame;
-                orphan.block = bytes.SaveBlock(p);
-                orphan.nSlot = p;
+                orphans.emplace_back(frame, bytes.SaveBlock(p), p);
             }
             continue;
         }
-        auto rec = std::make_unique<CMemRecord>();
-        rec->m_frame = frame;
-        rec->m_block = bytes.SaveBlock(p);
+        auto rec = std::make_unique<CMemRecord>(frame, bytes.SaveBlock(p));
         rec->Decode(p);
         for (const int q : dir.further[i]) {
-            CSaveBlock& more = rec->m_more.emplace_back();
-            more.frame = bytes.DirFrame(q);
-            more.block = bytes.SaveBlock(q);
-            more.nSlot = q;
+            rec->m_more.emplace_back(bytes.DirFrame(q), bytes.SaveBlock(q), q);
         }
         if (savechain::StartsSave(rec->m_frame)) {
             rec->m_sizeNote = savechain::NoteFor(rec->m_frame, rec->BlockCount());
@@ -179,17 +195,18 @@ void CMemCard::LoadFile(FormatFrom from) {
     m_nMissingBytes = 0;
     try {
         CFile file(m_strFileName, CFile::Mode::Read);
-        // Taken before the saves are read: should another program write the file meanwhile, what
-        // is remembered is older than what was read, and a later save asks rather than write over
-        // the other program's bytes unasked.
-        const FileState state = file.GetState();
+        // The length and time are taken before the saves are read and the hash is of the bytes
+        // the saves were read from: should another program write the file meanwhile, what is
+        // remembered differs from the file, and a later save asks rather than write over the
+        // other program's bytes unasked.
+        FileState state = file.GetStateUnhashed();
         const std::uint64_t length = state.size;
 
         // A file named as an image is read as that image at once: most files are what their
         // name says, and then the one read serves content detection and the saves alike.
-        std::unique_ptr<ImageBytes> image;
+        std::shared_ptr<CardImageBytes> image;
         if (GetCardFormatInfo(m_nFormat).isImage) {
-            image = std::make_unique<ImageBytes>(file, GetCardFormatInfo(m_nFormat).headerSize);
+            image = std::make_shared<CardImageBytes>(file, GetCardFormatInfo(m_nFormat).headerSize);
         }
         if (from == FormatFrom::Name) {
             std::array<std::uint8_t, kSignatureBytes> head{};
@@ -220,21 +237,27 @@ void CMemCard::LoadFile(FormatFrom from) {
                                          Grouped(kMaxLibraryEntries));
             }
             image.reset();
-            ReadLibrary(file, entries, m_records);
+            state.contentHash = ReadLibrary(file, entries, m_records);
             whole = entries * kMlbEntrySize;
         } else {
             if (m_namedFormat && GetCardFormatInfo(*m_namedFormat).headerSize != info.headerSize) {
                 image.reset(); // its blocks were taken at the wrong offsets
             }
             if (!image) {
-                image = std::make_unique<ImageBytes>(file, info.headerSize);
+                image = std::make_shared<CardImageBytes>(file, info.headerSize);
             }
             ReadImage(*image, m_records, m_orphans);
             whole = info.headerSize + kImageSize;
+            if (!image->HoldsAll(length)) {
+                // Bytes behind the card that nothing reads, which a save still must not overlook.
+                state.contentHash = file.GetState().contentHash;
+                image.reset();
+            }
         }
         file.Close();
         m_nMissingBytes = length < whole ? whole - length : 0;
         m_diskState = state;
+        m_pReadBytes = std::move(image);
     } catch (const std::bad_alloc&) {
         // As any other reason a file cannot be read: the command ends, naming the file.
         throw CFileException(m_strFileName, "read", "not enough memory");
@@ -246,6 +269,14 @@ void CMemCard::LoadFile(FormatFrom from) {
         m_pCurRecord = m_records.front().get();
         m_nCount = static_cast<int>(m_records.size());
     }
+}
+
+std::optional<FileState> CMemCard::DiskState() const {
+    std::optional<FileState> state = m_diskState;
+    if (state && m_pReadBytes) {
+        state->contentHash = m_pReadBytes->Hash();
+    }
+    return state;
 }
 
 std::string CMemCard::LoadNote() const {

@@ -99,6 +99,7 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // it asks first, which is the safe side.
     if (bOwnFile && nFormat == m_nFormat && m_writtenState) {
         m_diskState = m_writtenState;
+        m_pReadBytes.reset();
     }
 }
 

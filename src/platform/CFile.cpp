@@ -1,6 +1,7 @@
 #include "platform/CFile.h"
 
 #include "platform/CFileException.h"
+#include "platform/ContentHash.h"
 #include "platform/FileFault.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <functional>
 #include <limits>
-#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -37,22 +36,8 @@ int OpenFlags(CFile::Mode mode) {
     return O_RDONLY;
 }
 
-// The 64-bit FNV numbers, to mix the hash of each chunk into the hash of the file, so that it
-// depends on every chunk and on their order.
-constexpr std::uint64_t kHashPrime = 0x100000001b3ull;
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
+// The content hash is fed in reads of this size.
 constexpr std::size_t kHashChunk = 16 * 1024;
-
-// The content hash is taken over chunks of kHashChunk bytes, the last one shorter (and empty when
-// the length is a multiple), so that a file read in chunks and bytes in memory hash alike.
-std::uint64_t AddChunk(std::uint64_t hash, std::span<const std::uint8_t> chunk) {
-    const std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-    return (hash ^ std::hash<std::string_view>{}(text)) * kHashPrime;
-}
-
-std::uint64_t EndHash(std::uint64_t hash, std::uint64_t length) {
-    return (hash ^ length) * kHashPrime;
-}
 
 void TakeStat(const struct stat& st, FileState& state) {
     state.device = static_cast<std::uint64_t>(st.st_dev);
@@ -177,7 +162,7 @@ std::uint64_t CFile::GetLength() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-FileState CFile::GetState() {
+FileState CFile::GetStateUnhashed() {
     RequireOpen("read");
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
@@ -185,11 +170,13 @@ FileState CFile::GetState() {
     }
     FileState state;
     TakeStat(st, state);
+    return state;
+}
 
-    // Each chunk is filled before it is hashed, so the hash does not depend on how the system
-    // happened to split the reads.
+FileState CFile::GetState() {
+    FileState state = GetStateUnhashed();
     std::array<std::uint8_t, kHashChunk> buf{};
-    std::uint64_t hash = kHashStart;
+    ContentHash hash;
     std::uint64_t offset = 0;
     for (;;) {
         const ssize_t n = ReadFully(m_fd, buf, offset);
@@ -197,13 +184,13 @@ FileState CFile::GetState() {
             Fail("read", errno);
         }
         const auto have = static_cast<std::size_t>(n);
-        hash = AddChunk(hash, std::span(buf.data(), have));
+        hash.Add(std::span(buf.data(), have));
         offset += have;
         if (have < buf.size()) {
             break;
         }
     }
-    state.contentHash = EndHash(hash, offset);
+    state.contentHash = hash.Value();
     return state;
 }
 
@@ -214,17 +201,7 @@ std::optional<FileState> CFile::GetState(std::span<const std::uint8_t> content) 
     }
     FileState state;
     TakeStat(st, state);
-    std::uint64_t hash = kHashStart;
-    std::size_t offset = 0;
-    for (;;) {
-        const std::size_t take = std::min(kHashChunk, content.size() - offset);
-        hash = AddChunk(hash, content.subspan(offset, take));
-        offset += take;
-        if (take < kHashChunk) {
-            break;
-        }
-    }
-    state.contentHash = EndHash(hash, offset);
+    state.contentHash = ContentHash::Of(content);
     return state;
 }
 

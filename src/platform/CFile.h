@@ -62,6 +62,11 @@ public:
     // position stays where it was.
     FileState GetState();
 
+    // The same but for the content hash, which is left 0: only the system's record of the open
+    // file is asked. For a reader that hashes the bytes it reads anyway (ContentHash gives the
+    // same value GetState does) or hashes them later.
+    FileState GetStateUnhashed();
+
     // The same for a file known to hold exactly content, which is hashed instead of read: only
     // the system's record of the open file is asked, which it always has, so unlike every other
     // operation this one is not a place for an injected failure. Empty if the system fails.

@@ -43,6 +43,9 @@ protected:
         return LoadCard(path, CardFormatFromExtension(FileExtension(path)));
     }
 
+    void ChangedOnDiskSeesAnotherProgramsWrite(CardFormat format, std::size_t trailing);
+    void ChangedOnDiskDoesNotSeeOurOwnWrites();
+
     TempDir dir;
 };
 
@@ -198,11 +201,30 @@ TEST_F(FileFindings, AMemoryLibraryFileHasAtMost4096Entries) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-// What an emulator beside us does to the card file while it is open, and what does not count.
+// What an emulator beside us does to the card file while it is open, and what does not count:
+// in a plain image, one with a header, a Memory Library, and an image with bytes behind it, which
+// are each read and hashed their own way.
 TEST_F(FileFindings, ChangedOnDiskSeesAnotherProgramsWriteAndNotOurOwn) {
-    const Bytes original = NewCardFile(kFormatMCD, kThree);
+    struct File {
+        CardFormat format;
+        std::size_t trailing; // bytes behind the card
+    };
+    for (const File file : {File{kFormatMCD, 0}, File{kFormatGME, 0}, File{kFormatMLB, 0},
+                            File{kFormatMCD, 100}}) {
+        SCOPED_TRACE(std::string(GetCardFormatInfo(file.format).name) + " with " +
+                     std::to_string(file.trailing) + " bytes behind");
+        ChangedOnDiskSeesAnotherProgramsWrite(file.format, file.trailing);
+    }
+    ChangedOnDiskDoesNotSeeOurOwnWrites();
+}
+
+void FileFindings::ChangedOnDiskSeesAnotherProgramsWrite(CardFormat format, std::size_t trailing) {
+    Bytes original = NewCardFile(format, kThree);
+    original.insert(original.end(), trailing, std::uint8_t{0x5A});
     Bytes newer = original;
-    PutSave(newer, kFormatMCD, 5, NumberedSave(9)); // a game saved: same length
+    PutSave(newer, format, 1, NumberedSave(9)); // a game saved over one of them: same length
+    ASSERT_EQ(newer.size(), original.size());
+    const std::string name = std::string("card.") + GetCardFormatInfo(format).openExtLower;
     const auto keepTime = [](const std::string& from, const std::string& to) {
         struct stat st {};
         ASSERT_EQ(::stat(from.c_str(), &st), 0);
@@ -241,15 +263,20 @@ TEST_F(FileFindings, ChangedOnDiskSeesAnotherProgramsWriteAndNotOurOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = Write("card.mcd", original);
-        const auto card = LoadCard(path, kFormatMCD);
+        const std::string path = Write(name, original);
+        const auto card = LoadCard(path, format);
         EXPECT_FALSE(card->ChangedOnDisk());
         c.change(path);
         EXPECT_EQ(card->ChangedOnDisk(), c.changed);
     }
+}
 
-    // Our own writes: into the card's own file, by rename and in place, the file is what the
-    // card last left there; into another file, the card's own file stays what was read.
+// Our own writes: into the card's own file, by rename and in place, the file is what the card
+// last left there; into another file, the card's own file stays what was read.
+void FileFindings::ChangedOnDiskDoesNotSeeOurOwnWrites() {
+    const Bytes original = NewCardFile(kFormatMCD, kThree);
+    Bytes newer = original;
+    PutSave(newer, kFormatMCD, 5, NumberedSave(9));
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "by rename");
         const std::string path = Write("own.mcd", original);

@@ -1,5 +1,6 @@
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
+#include "platform/ContentHash.h"
 #include "platform/FileFault.h"
 
 #include "ChildProcess.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -217,6 +221,37 @@ TEST(File, StateChangesWithTheLengthTheTimeOrTheBytes) {
         ASSERT_TRUE(known.has_value());
         EXPECT_TRUE(known->SameContent(f.GetState()));
         EXPECT_TRUE(known->SameFile(f.GetState()));
+    }
+}
+
+// A file's bytes may be hashed as they were read, in whatever pieces: any split of the same bytes
+// gives the same value, and a change of one byte anywhere, or a zero byte more, another.
+TEST(ContentHash, DependsOnTheBytesAloneNotOnHowTheyArrive) {
+    std::mt19937 random(7);
+    for (const std::size_t size : {0, 1, 63, 64, 65, 200, 8192 + 3904, 131072}) {
+        SCOPED_TRACE(size);
+        Bytes bytes(size);
+        for (auto& b : bytes) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        const std::uint64_t whole = ContentHash::Of(bytes);
+        for (int split = 0; split < 20; ++split) {
+            ContentHash pieces;
+            for (std::size_t at = 0; at < size;) {
+                const std::size_t take = std::min<std::size_t>(size - at, random() % 150);
+                pieces.Add(std::span(bytes).subspan(at, take));
+                at += take;
+            }
+            EXPECT_EQ(pieces.Value(), whole);
+        }
+        Bytes longer = bytes;
+        longer.push_back(0);
+        EXPECT_NE(ContentHash::Of(longer), whole);
+        for (std::size_t i = 0; i < size; i += 1 + size / 50) {
+            Bytes changed = bytes;
+            changed[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+            EXPECT_NE(ContentHash::Of(changed), whole) << "byte " << i;
+        }
     }
 }
 
