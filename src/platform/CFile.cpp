@@ -130,8 +130,8 @@ void CFile::Open(const std::string& path, Mode mode, const std::string& reportAs
         }
         throw CFileException(m_strPath, operation, "not a regular file");
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the flags a file can have changed this way, no other was asked for at the open.
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         const int error = errno;
         ::close(fd);
         Fail(operation, error);

@@ -110,7 +110,7 @@ void ExpectSameSave(const CMemRecord& copy, const CMemRecord& src) {
     }
     ASSERT_NE(copy.m_pIcon1, nullptr);
     EXPECT_NE(copy.m_pIcon1, src.m_pIcon1) << "a copy has icons of its own";
-    EXPECT_EQ(copy.m_pIcon1->Pixels(), src.m_pIcon1->Pixels());
+    EXPECT_EQ(*copy.m_pIcon1, *src.m_pIcon1);
 }
 
 class Transfer : public testing::Test {
@@ -137,6 +137,10 @@ protected:
         return host.ListView(nSlot == 0 ? IDC_LIST1 : IDC_LIST2);
     }
 
+    static std::vector<COLORREF> Pixels(const CBitmap& icon) {
+        return {icon.Pixels().begin(), icon.Pixels().end()};
+    }
+
     // The icon of entry i of a slot's list, as the list shows it.
     std::vector<COLORREF> ShownIcon(int nSlot, int i) {
         const HIMAGELIST images = List(nSlot).GetImageList(LVSIL_SMALL);
@@ -144,7 +148,7 @@ protected:
         if (!images || nImage < 0 || nImage >= static_cast<int>(images->images.size())) {
             return {};
         }
-        return images->images[static_cast<std::size_t>(nImage)].Pixels();
+        return Pixels(images->images[static_cast<std::size_t>(nImage)]);
     }
 
     ScriptedHost host;
@@ -299,7 +303,7 @@ TEST_F(Transfer, CopyAppendsAChangedCopyWithItsIconAndLeavesTheCurrentSlotAlone)
     EXPECT_THAT(List(1).ItemTexts(), ElementsAre(kDelta.title, kEcho.title, kBravo.title));
     EXPECT_EQ(dlg.m_imgList2.GetImageCount(), nImagesBefore + 1);
     EXPECT_EQ(List(1).GetItemImage(2), nImagesBefore);
-    EXPECT_EQ(ShownIcon(1, 2), copy.m_pIcon1->Pixels());
+    EXPECT_EQ(ShownIcon(1, 2), Pixels(*copy.m_pIcon1));
 
     // The source card, its list and its selection stay as they were.
     EXPECT_EQ(Card(0).m_bModified, 0);
@@ -331,7 +335,7 @@ TEST_F(Transfer, ACopyOntoABlankCardGetsAnImageListForItsIcon) {
     List(0).ClickItem(0);
     Click(IDC_COPY);
     EXPECT_THAT(List(1).ItemTexts(), ElementsAre(kAlpha.title));
-    EXPECT_EQ(ShownIcon(1, 0), Card(0).m_records[0]->m_pIcon1->Pixels());
+    EXPECT_EQ(ShownIcon(1, 0), Pixels(*Card(0).m_records[0]->m_pIcon1));
 }
 
 // ---- The same save.
@@ -419,8 +423,8 @@ TEST_F(Transfer, MoveAndMoveBackAppendASecondRecordAndKeepTheFirstMarked) {
     EXPECT_EQ(Card(0).m_records[3]->m_nSlot, 2);
     EXPECT_THAT(List(0).ItemTexts(), ElementsAre(kAlpha.title, kCharlie.title, kBravo.title));
     // Its own icon, not the one of the entry that stood in its place before.
-    EXPECT_EQ(ShownIcon(0, 2), Card(0).m_records[1]->m_pIcon1->Pixels());
-    EXPECT_NE(ShownIcon(0, 2), Card(0).m_records[2]->m_pIcon1->Pixels());
+    EXPECT_EQ(ShownIcon(0, 2), Pixels(*Card(0).m_records[1]->m_pIcon1));
+    EXPECT_NE(ShownIcon(0, 2), Pixels(*Card(0).m_records[2]->m_pIcon1));
     // Images are only ever added: the moved save's image stays in the list it left.
     EXPECT_EQ(dlg.m_imgList2.GetImageCount(), 3);
 }

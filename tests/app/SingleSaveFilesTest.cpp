@@ -168,7 +168,7 @@ TEST_F(SingleSaveFiles, AnImportedSaveJoinsTheCurrentCardAsACopiedOneDoes) {
     const int nImage = list2.GetItemImage(1);
     ASSERT_GE(nImage, 0);
     ASSERT_LT(nImage, static_cast<int>(images->images.size()));
-    EXPECT_EQ(images->images[static_cast<std::size_t>(nImage)].Pixels(), source.m_pIcon1->Pixels());
+    EXPECT_EQ(images->images[static_cast<std::size_t>(nImage)], *source.m_pIcon1);
 
     // Written back, the card holds it with both blocks.
     other.SaveFile(dir.File("other.mcd"), kFormatMCD);
