@@ -173,6 +173,20 @@ std::uint8_t CCardConverter::SjisToAscii(std::uint8_t second, std::uint8_t first
     return second;
 }
 
+std::size_t CCardConverter::SjisToAscii(std::span<const std::uint8_t> codes,
+                                        std::span<char> out) const {
+    const std::size_t most = std::min(codes.size() / 2, out.size());
+    std::size_t n = 0;
+    for (; n < most; ++n) {
+        const std::uint8_t c = SjisToAscii(codes[2 * n + 1], codes[2 * n]);
+        if (c == 0) {
+            break;
+        }
+        out[n] = static_cast<char>(c);
+    }
+    return n;
+}
+
 std::string CCardConverter::SjisToUtf8(std::span<const std::uint8_t> bytes) const {
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
@@ -213,6 +227,7 @@ void IconPalette::Decode(
     std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
     std::span<COLORREF, cardlayout::kIconSide * cardlayout::kIconSide> colors) const {
     COLORREF* out = colors.data();
+#pragma GCC unroll 8
     for (const std::uint8_t b : pixels) {
         std::memcpy(out, m_pairs[b].data(), sizeof m_pairs[b]);
         out += 2;

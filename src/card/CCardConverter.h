@@ -39,6 +39,10 @@ public:
     // One two-byte Shift-JIS code, given as its second and its first byte.
     std::uint8_t SjisToAscii(std::uint8_t second, std::uint8_t first) const;
 
+    // A run of two-byte codes (first byte first) up to the first that converts to zero, each
+    // converted as above into out, for as many as out holds. Returns the number converted.
+    std::size_t SjisToAscii(std::span<const std::uint8_t> codes, std::span<char> out) const;
+
     // Shift-JIS text (Microsoft's code page 932) as UTF-8, for showing a title as the console
     // shows it. The text ends at the first zero byte. Full-width ASCII forms and the
     // ideographic space read as their ASCII forms, so a title typed in full-width letters shows

@@ -3,6 +3,7 @@
 #include "card/CCardConverter.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace {
@@ -151,17 +152,10 @@ int CMemRecord::Decode(int nSlot) {
     // 40 codes, ended by the first that converts to zero. The first two characters are a
     // prefix the console puts before every title, and are dropped.
     CCardConverter conv;
-    m_strTitle.clear();
-    for (std::size_t i = 0; i < kTitleCodeCount; ++i) {
-        const std::uint8_t c =
-            conv.SjisToAscii(block[kTitleAreaOffset + 2 * i + 1], block[kTitleAreaOffset + 2 * i]);
-        if (c == 0) {
-            break;
-        }
-        if (i >= 2) {
-            m_strTitle.push_back(static_cast<char>(c));
-        }
-    }
+    std::array<char, kTitleCodeCount> text{};
+    const std::size_t n =
+        conv.SjisToAscii(block.subspan<kTitleAreaOffset, kTitleAreaLength>(), text);
+    m_strTitle.assign(text.data() + std::min<std::size_t>(n, 2), text.data() + n);
 
     const IconPalette palette{std::span<const std::uint8_t, kClutSize>(m_clut)};
     m_pIcon1 = conv.MakeIcon(block.subspan<IconFrameOffset(0), kIconFrameSize>(), palette);

@@ -15,18 +15,22 @@
 
 using namespace cardlayout;
 
-// A card image as read: the container header, then each of its blocks in a buffer of its own, all
-// filled by one read. A block apiece keeps every allocation small, so that loading a card needs
-// no large piece of memory. Past the end of a short file everything reads as zero, so that it
-// cannot leave whatever a buffer held before in a save.
+// A card image as read: the container header, then its blocks in buffers of four, all filled by
+// one read. Four blocks a buffer take few allocations, none of them large, so that loading a card
+// needs no large piece of memory. Past the end of a short file everything reads as zero, so that
+// it cannot leave whatever a buffer held before in a save.
 class CardImageBytes {
 public:
     CardImageBytes(CFile& file, std::size_t headerSize) : m_header(headerSize) {
         std::array<std::span<std::uint8_t>, 1 + kBlocksPerCard> parts{};
         parts[0] = m_header;
         for (std::size_t b = 0; b < kBlocksPerCard; ++b) {
-            // Not value-initialised: the read overwrites it, and only what it leaves is zeroed.
-            m_blocks[b] = std::make_unique_for_overwrite<Block>();
+            auto& buffer = m_buffers[b / kBlocksPerBuffer];
+            if (!buffer) {
+                // Not value-initialised: the read overwrites it, and only what it leaves is zeroed.
+                buffer = std::make_unique_for_overwrite<Block[]>(kBlocksPerBuffer);
+            }
+            m_blocks[b] = &buffer[b % kBlocksPerBuffer];
             parts[b + 1] = *m_blocks[b];
         }
         file.Seek(0);
@@ -85,7 +89,10 @@ private:
     static_assert(BlockOffset(0) == kBlockSize && DirFrameOffset(kSlotCount) <= kBlockSize);
     std::vector<std::uint8_t> m_header;
     std::size_t m_nRead = 0;
-    std::array<std::unique_ptr<Block>, kBlocksPerCard> m_blocks;
+    static constexpr std::size_t kBlocksPerBuffer = 4;
+    static_assert(kBlocksPerCard % kBlocksPerBuffer == 0);
+    std::array<std::unique_ptr<Block[]>, kBlocksPerCard / kBlocksPerBuffer> m_buffers;
+    std::array<Block*, kBlocksPerCard> m_blocks{};
     std::array<Frame, kSlotCount> m_frames{};
 };
 

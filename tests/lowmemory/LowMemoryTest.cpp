@@ -92,7 +92,7 @@ TEST_F(LowMemory, TheToolNamesTheFileItCouldNotWriteAndLeavesItAsItWas) {
               (std::vector<std::string>{"large.gme", "second.gme", "src.mcd"}));
 }
 
-// The listing of 15 saves with their icons needs more than 32 KiB of text; reading the card
+// The listing of 15 saves with their icons needs more than 64 KiB of text; reading the card
 // needs no single block that large.
 TEST_F(LowMemory, TheToolSaysSoInPlainWordsWhereNoFileWasAtStake) {
     CardBuilder full;
@@ -101,7 +101,7 @@ TEST_F(LowMemory, TheToolSaysSoInPlainWordsWhereNoFileWasAtStake) {
     }
     const std::string path = dir.File("full.mcd");
     WriteBytes(path, full.File(kFormatMCD));
-    const Result r = CliShortOfMemory({"list", "--json", path}, 32u << 10);
+    const Result r = CliShortOfMemory({"list", "--json", path}, 64u << 10);
     EXPECT_EQ(r.code, kExitFileError);
     EXPECT_EQ(r.err, "Not enough memory to finish this command\n");
 }
