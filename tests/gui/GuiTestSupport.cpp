@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
@@ -91,4 +93,36 @@ void WhenModal(const char* className, std::function<void(QWidget&)> answer) {
         }
     });
     poll->start(10);
+}
+
+bool WaitForListing(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view ||
+        !QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
+        return false;
+    }
+    // The folder is read in the background and may come in pieces on a busy machine: wait
+    // until the listing stops growing.
+    for (int tries = 0, rows = -1; tries < 200; ++tries) {
+        const int now = view->model()->rowCount(view->rootIndex());
+        if (now == rows) {
+            break;
+        }
+        rows = now;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QStringList ListedNames(QFileDialog& dialog) {
+    QStringList names;
+    if (!WaitForListing(dialog)) {
+        return names;
+    }
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    }
+    names.sort();
+    return names;
 }

@@ -22,6 +22,16 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '"' << texts.join(QStringLiteral("\", \"")).toStdString() << '"';
 }
 
+class QFileDialog;
+
+// Waits until the file dialog has read its current folder, which must hold something; false if
+// it never does. Until then the dialog may still select its initial file and put that name over
+// one typed.
+bool WaitForListing(QFileDialog& dialog);
+
+// The names the file dialog lists in its current folder, once it has read the folder.
+QStringList ListedNames(QFileDialog& dialog);
+
 // One event as the dialog received it.
 struct Event {
     UINT message;

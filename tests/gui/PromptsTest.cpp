@@ -135,32 +135,6 @@ TEST_F(Prompts, TheApplicationsMessageBoxWarnsUnderTheApplicationsName) {
     EXPECT_EQ(result, IDOK);
 }
 
-// The names the file dialog lists in its current folder, once it has read the folder.
-QStringList ListedNames(QFileDialog& dialog) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    QStringList names;
-    if (!view) {
-        return names;
-    }
-    if (!QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
-        return names;
-    }
-    // The folder is read in the background and may come in pieces on a busy machine: wait
-    // until the listing stops growing.
-    for (int tries = 0, rows = -1; tries < 100; ++tries) {
-        const int now = view->model()->rowCount(view->rootIndex());
-        if (now == rows) {
-            break;
-        }
-        rows = now;
-        QTest::qWait(20);
-    }
-    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-    }
-    names.sort();
-    return names;
-}
 
 // Puts a name into the dialog's name field, which has the focus as when the user types it
 // (only then does a new name replace the file picked before), and presses Enter. The name is
@@ -221,9 +195,7 @@ TEST_F(Prompts, FileDialogShowsTheDescriptionsAndMatchesPatternsInAnyCase) {
             WhenModal("QMessageBox", [](QWidget& box) {
                 static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click();
             });
-            // Once the folder is read: until then the dialog may still select the initial file
-            // and put its name back over the one typed.
-            ListedNames(dialog);
+            WaitForListing(dialog);
             TypeName(*dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "A.MCD");
         },
         [&] { result = host.DoFileDialog(request); });

@@ -941,7 +941,8 @@ std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& requ
         (bAsks ? (bDecline ? ", replace? No, Cancel" : ", replace? Yes") : ""));
 
     const QWidget* main = m_pHost->Window();
-    WhenShown(main, "QFileDialog", [typed, bAsks, bDecline, main](QWidget& widget) {
+    const bool bInitialName = !request.fileName.empty();
+    WhenShown(main, "QFileDialog", [typed, bAsks, bDecline, bInitialName, main](QWidget& widget) {
         auto& dialog = static_cast<QFileDialog&>(widget);
         if (!typed) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -953,6 +954,10 @@ std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& requ
                     .button(bDecline ? QMessageBox::No : QMessageBox::Yes)
                     ->click();
             });
+        }
+        if (bInitialName) {
+            // Once the folder is read, the dialog selects the file it was given, name and all.
+            WaitForListing(dialog);
         }
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(QString::fromStdString(*typed));
