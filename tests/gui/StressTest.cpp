@@ -30,9 +30,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -47,6 +49,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -941,27 +944,36 @@ std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& requ
         (bAsks ? (bDecline ? ", replace? No, Cancel" : ", replace? Yes") : ""));
 
     const QWidget* main = m_pHost->Window();
-    const bool bInitialName = !request.fileName.empty();
-    WhenShown(main, "QFileDialog", [typed, bAsks, bDecline, bInitialName, main](QWidget& widget) {
+    WhenShown(main, "QFileDialog", [typed, bAsks, bDecline, main](QWidget& widget) {
         auto& dialog = static_cast<QFileDialog&>(widget);
         if (!typed) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
             return;
         }
-        if (bAsks) {
-            WhenShown(main, "QMessageBox", [bDecline](QWidget& box) {
-                static_cast<QMessageBox&>(box)
-                    .button(bDecline ? QMessageBox::No : QMessageBox::Yes)
-                    ->click();
-            });
-        }
-        if (bInitialName) {
-            // Once the folder is read, the dialog selects the file it was given, name and all.
-            WaitForListing(dialog);
-        }
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        name->setText(QString::fromStdString(*typed));
-        QTest::keyClick(name, Qt::Key_Return);
+        const QString file = QFileInfo(QString::fromStdString(*typed)).fileName();
+        // A name typed before the dialog has read its folder may come back together with the
+        // file the dialog was given, and the question about replacing names that file: the user
+        // says no, clears the selection in the list and types the name again.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto named = std::make_shared<bool>(true);
+            if (bAsks) {
+                WhenShown(main, "QMessageBox", [bDecline, named, file](QWidget& shown) {
+                    auto& box = static_cast<QMessageBox&>(shown);
+                    *named = box.text().startsWith(file + QStringLiteral(" "));
+                    box.button(bDecline || !*named ? QMessageBox::No : QMessageBox::Yes)->click();
+                });
+            }
+            name->setText(QString::fromStdString(*typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (*named) {
+                break;
+            }
+            QTest::qWait(50);
+            if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
+                view->clearSelection();
+            }
+        }
         if (bDecline && dialog.isVisible()) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
         }
