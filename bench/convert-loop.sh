@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # How quillbox-card fares when a script runs it once per file: a shell loop converting each of a
 # few hundred cards to .mem in its own process, timed against a loop copying the same files with
-# cp. Both loops read from and write to a folder in memory, so the disk plays no part and what is
-# left is starting a process and doing its work. Runs alternate between the two loops; the
-# medians are compared.
+# cp; and converting them all in one batch (one process) against one cp of them all. Everything
+# is read from and written to a folder in memory, so the disk plays no part and what is left is
+# starting processes and doing the work. Runs alternate; the medians are compared. Cards are
+# converted with --force, so that an incomplete one is converted as it stands, as cp copies it.
 #
 #   bench/convert-loop.sh [-n CARDS] [-r RUNS] [-c QUILLBOX_CARD] [-f FIXTURES_DIR]
 #
@@ -61,9 +62,13 @@ copy_loop() {
 convert_loop() {
     local f
     for f in "${files[@]}"; do
-        "$cli" convert --to mem "$f" "$1/${f##*/}.mem" >/dev/null
+        "$cli" convert --to mem --force "$f" "$1/${f##*/}.mem" >/dev/null 2>&1
     done
 }
+
+copy_all() { cp "${files[@]}" "$1"; }
+
+convert_all() { "$cli" convert --to mem --force "${files[@]}" "$1" >/dev/null 2>&1; }
 
 # One timed loop into an empty folder; prints its time in microseconds.
 timed() {
@@ -83,20 +88,32 @@ timed copy_loop >/dev/null
 timed convert_loop >/dev/null
 [ "$(ls "$work/out" | wc -l)" -eq "$cards" ] || { echo "quillbox-card did not convert every card" >&2; exit 1; }
 
+timed convert_all >/dev/null
+[ "$(ls "$work/out" | wc -l)" -eq "$cards" ] || { echo "the batch did not convert every card" >&2; exit 1; }
+
 cp_times=()
 convert_times=()
+cp_all_times=()
+batch_times=()
 for ((r = 0; r < runs; r++)); do
     cp_times+=("$(timed copy_loop)")
     convert_times+=("$(timed convert_loop)")
+    cp_all_times+=("$(timed copy_all)")
+    batch_times+=("$(timed convert_all)")
 done
 cp_us=$(median "${cp_times[@]}")
 convert_us=$(median "${convert_times[@]}")
+cp_all_us=$(median "${cp_all_times[@]}")
+batch_us=$(median "${batch_times[@]}")
 
 awk -v cli="$cli" -v cards="$cards" -v kinds="${#sources[@]}" -v runs="$runs" \
-    -v cp="$cp_us" -v cv="$convert_us" 'BEGIN {
+    -v cp="$cp_us" -v cv="$convert_us" -v cpall="$cp_all_us" -v batch="$batch_us" 'BEGIN {
     printf "quillbox-card: %s\n", cli
     printf "cards: %d, made from %d real card files; %d runs of each loop, medians\n", cards, kinds, runs
     printf "cp loop:       %8.1f ms  (%4.0f us per file)\n", cp / 1000, cp / cards
     printf "convert loop:  %8.1f ms  (%4.0f us per file)\n", cv / 1000, cv / cards
     printf "convert / cp:  %8.2f x   (goal: at most 1.00 x)\n", cv / cp
+    printf "one cp of all: %8.1f ms\n", cpall / 1000
+    printf "one batch:     %8.1f ms\n", batch / 1000
+    printf "batch / cp:    %8.2f x\n", batch / cpall
 }'

@@ -29,8 +29,10 @@ The command-line tool quillbox-card does the same from scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link decide the dependencies (dpkg-shlibdeps, from dpkg-dev).
+# The libraries the programs link decide the dependencies (dpkg-shlibdeps, from dpkg-dev), but
+# for libpng, which quillbox-card loads only when it writes an icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
 if(QUILLBOX_BUILD_GUI)
     # The dialog font has Arial's metrics, which Liberation Sans shares; Noto CJK draws the
     # window's Chinese texts.

@@ -4,10 +4,35 @@
 
 #include <png.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <stdexcept>
 
 namespace cli {
+
+namespace {
+
+using WriteToMemory = decltype(&png_image_write_to_memory);
+
+// libpng is loaded the first time an icon is written, not at every start: scripts run the tool
+// once per card, most often to convert or list, and mapping libpng with zlib and the maths
+// library beside it would cost each of those runs more than its work. The package depends on
+// the library by name.
+WriteToMemory LoadWriteToMemory() {
+    static const WriteToMemory write = [] {
+        void* library = ::dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<WriteToMemory>(
+                             ::dlsym(library, "png_image_write_to_memory"))
+                       : nullptr;
+    }();
+    if (write == nullptr) {
+        throw std::runtime_error("Cannot encode the icon as PNG: libpng16.so.16 cannot be loaded");
+    }
+    return write;
+}
+
+} // namespace
 
 std::vector<std::uint8_t> EncodePng(const CBitmap& picture) {
     const auto width = static_cast<std::size_t>(picture.Width());
@@ -28,13 +53,14 @@ std::vector<std::uint8_t> EncodePng(const CBitmap& picture) {
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
+    const WriteToMemory writeToMemory = LoadWriteToMemory();
     png_alloc_size_t size = 0;
     // The first call measures, the second writes into a buffer of that size.
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+    if (writeToMemory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
         throw std::runtime_error(std::string("Cannot encode the icon as PNG: ") + image.message);
     }
     std::vector<std::uint8_t> png(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    if (writeToMemory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
         throw std::runtime_error(std::string("Cannot encode the icon as PNG: ") + image.message);
     }
     png.resize(size);
