@@ -103,13 +103,13 @@ bool WaitForListing(QFileDialog& dialog) {
     }
     // The folder is read in the background and may come in pieces on a busy machine: wait
     // until the listing stops growing.
-    for (int tries = 0, rows = -1; tries < 200; ++tries) {
+    for (int tries = 0, rows = -1; tries < 100; ++tries) {
         const int now = view->model()->rowCount(view->rootIndex());
         if (now == rows) {
             break;
         }
         rows = now;
-        QTest::qWait(10);
+        QTest::qWait(20);
     }
     return true;
 }

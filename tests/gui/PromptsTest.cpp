@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 class Prompts : public ::testing::Test {
@@ -189,14 +191,27 @@ TEST_F(Prompts, FileDialogShowsTheDescriptionsAndMatchesPatternsInAnyCase) {
                              [&] { result = host.DoFileDialog(request); });
     EXPECT_FALSE(result.has_value());
 
-    // Choosing an existing file asks before it is replaced; that question is answered yes.
+    // Choosing an existing file asks before it is replaced; that question is answered yes. A
+    // name typed before the dialog has read its folder can come back together with the initial
+    // file, and the question then names that one: as a user would, the test says no, clears the
+    // list's selection and types the name again.
     AnswerModal<QFileDialog>(
         [](QFileDialog& dialog) {
-            WhenModal("QMessageBox", [](QWidget& box) {
-                static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click();
-            });
             WaitForListing(dialog);
-            TypeName(*dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "A.MCD");
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                auto named = std::make_shared<bool>(true);
+                WhenModal("QMessageBox", [named](QWidget& widget) {
+                    auto& box = static_cast<QMessageBox&>(widget);
+                    *named = box.text().startsWith(QStringLiteral("A.MCD "));
+                    box.button(*named ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+                TypeName(*dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "A.MCD");
+                if (*named) {
+                    break;
+                }
+                QTest::qWait(50);
+                dialog.findChild<QListView*>(QStringLiteral("listView"))->clearSelection();
+            }
         },
         [&] { result = host.DoFileDialog(request); });
     ASSERT_TRUE(result.has_value());
