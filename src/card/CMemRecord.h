@@ -15,6 +15,10 @@
 // One further block of a save that runs over several blocks: its directory frame and block as
 // read, and the position (or Memory Library entry) it was read from.
 struct CSaveBlock {
+    CSaveBlock() = default;
+    CSaveBlock(const cardlayout::Frame& f, const cardlayout::Block& b, std::int32_t n)
+        : frame(f), block(b), nSlot(n) {}
+
     cardlayout::Frame frame{};
     cardlayout::Block block{};
     std::int32_t nSlot = 0;
