@@ -191,4 +191,5 @@ private:
     // once the file was written into, or when the hash was taken while reading.
     std::shared_ptr<const CardImageBytes> m_pReadBytes;
     std::optional<FileState> m_writtenState; // the file the last writer wrote, as it left it
+    bool m_bWantWrittenState = true;         // whether the writer is to find m_writtenState out
 };

@@ -69,6 +69,8 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // Asked before the write, which may give the file another inode.
     const bool bOwnFile = IsOwnFile(strTarget);
     m_writtenState.reset();
+    // Only a write into the card's own file, in its own format, has its state remembered.
+    m_bWantWrittenState = bOwnFile && nFormat == m_nFormat;
     try {
         switch (nFormat) {
         case kFormatMCD:
@@ -203,6 +205,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const std::uint64_t header = info.headerSize;
     const std::string strTarget = WriterTargetPath(strPath, nFormat);
     CSafeFile out(strTarget, WriterStart(strTarget, nFormat));
+    if (!m_bWantWrittenState) {
+        out.SkipCommittedState();
+    }
     CFile& file = out.File();
     std::vector<std::uint8_t> headerBytes(info.headerSize);
     if (info.makeHeader != nullptr) {
@@ -252,6 +257,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
 void CMemCard::WriteMLB(std::string strPath) {
     const std::string strTarget = WriterTargetPath(strPath, kFormatMLB);
     CSafeFile out(strTarget, WriterStart(strTarget, kFormatMLB));
+    if (!m_bWantWrittenState) {
+        out.SkipCommittedState();
+    }
     CFile& file = out.File();
     if (!out.TargetExisted() || MustStartAfresh(strTarget, kFormatMLB)) {
         // A new Memory Library file has no header; it holds only the entries written below.

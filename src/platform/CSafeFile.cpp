@@ -264,7 +264,10 @@ void CSafeFile::Commit() {
 void CSafeFile::CommitByRename() {
     m_file.Flush();
     // Neither the close nor the rename changes the length, the time or the bytes.
-    const FileState state = m_file.GetState();
+    std::optional<FileState> state;
+    if (m_bTakeState) {
+        state = m_file.GetState();
+    }
     m_file.Close();
     if (m_bNewFileOnly) {
         PlaceWithoutReplacing();
@@ -319,7 +322,9 @@ void CSafeFile::CommitInPlace() {
         throw;
     }
     m_bCommitted = true;
-    m_committedState = target.GetState(fresh);
+    if (m_bTakeState) {
+        m_committedState = target.GetState(fresh);
+    }
     // The target closes with the object, unreported: the contents are on the disk by now, and
     // there is nothing left to put right.
 }

@@ -53,8 +53,12 @@ public:
     void Commit();
 
     // The file's state as Commit left it, its bytes those the contents were; empty before a
-    // Commit, and when the system could not tell.
+    // Commit, when the system could not tell, and when it was not wanted.
     const std::optional<FileState>& CommittedState() const { return m_committedState; }
+
+    // For a caller that will not ask for CommittedState: Commit then does not read the new
+    // contents back to hash them.
+    void SkipCommittedState() { m_bTakeState = false; }
 
     // The file that the path names once links are followed.
     const std::string& TargetPath() const { return m_strTarget; }
@@ -75,6 +79,7 @@ private:
     bool m_bExisted = false;
     bool m_bCommitted = false;
     bool m_bNewFileOnly = false;
+    bool m_bTakeState = true;
     std::optional<FileState> m_committedState;
     Method m_method = Method::Rename;
     CFile m_file;
