@@ -253,6 +253,7 @@ CCardConverter::MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSiz
     constexpr int side = static_cast<int>(cardlayout::kIconSide);
     auto icon = std::make_unique<CBitmap>(side, side, CBitmap::Unfilled{});
     // The bitmap is row-major with rows of kIconSide pixels, as the decoded colours are.
-    palette.Decode(pixels, icon->MutablePixels().first<cardlayout::kIconSide * cardlayout::kIconSide>());
+    palette.Decode(pixels,
+                   icon->MutablePixels().first<cardlayout::kIconSide * cardlayout::kIconSide>());
     return icon;
 }

@@ -58,6 +58,7 @@ public:
     std::unique_ptr<CBitmap>
     MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
              std::span<const std::uint8_t, cardlayout::kClutSize> clut) const;
-    std::unique_ptr<CBitmap> MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
-                                      const IconPalette& palette) const;
+    std::unique_ptr<CBitmap>
+    MakeIcon(std::span<const std::uint8_t, cardlayout::kIconFrameSize> pixels,
+             const IconPalette& palette) const;
 };

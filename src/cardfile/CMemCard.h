@@ -181,8 +181,8 @@ private:
     // The save read from this card image that holds position p among its blocks, if any does.
     const CMemRecord* LoadedHolderOf(int p) const;
 
-    bool m_bCreating = false;                // set while CreateFile or CreateNewFile writes
-    bool m_bNewFileOnly = false;             // set while CreateNewFile writes
+    bool m_bCreating = false;    // set while CreateFile or CreateNewFile writes
+    bool m_bNewFileOnly = false; // set while CreateNewFile writes
     // The file as last read or written into, but for its content hash, which stays to be taken
     // from m_pReadBytes while they are kept.
     std::optional<FileState> m_diskState;

@@ -49,6 +49,6 @@ private:
 
     int m_nWidth;
     int m_nHeight;
-    std::vector<COLORREF> m_large;                // the pixels of a bitmap larger than an icon
-    std::array<COLORREF, kSmallPixels> m_small;   // the pixels of one no larger
+    std::vector<COLORREF> m_large;              // the pixels of a bitmap larger than an icon
+    std::array<COLORREF, kSmallPixels> m_small; // the pixels of one no larger
 };

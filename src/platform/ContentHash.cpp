@@ -24,7 +24,8 @@ std::uint64_t LoadWord(const std::uint8_t* p) {
 // one-to-one.
 void ContentHash::MixStripe(Lanes& lanes, const std::uint8_t* stripe) {
     for (std::size_t i = 0; i < kLanes; ++i) {
-        lanes[i] = std::rotl((lanes[i] ^ LoadWord(stripe + i * sizeof(std::uint64_t))) * kPrime, 29);
+        lanes[i] =
+            std::rotl((lanes[i] ^ LoadWord(stripe + i * sizeof(std::uint64_t))) * kPrime, 29);
     }
 }
 
@@ -32,7 +33,8 @@ void ContentHash::Add(std::span<const std::uint8_t> bytes) {
     m_nLength += bytes.size();
     if (m_nPartial > 0) {
         const std::size_t take = std::min(kStripe - m_nPartial, bytes.size());
-        std::copy_n(bytes.begin(), take, m_partial.begin() + static_cast<std::ptrdiff_t>(m_nPartial));
+        std::copy_n(bytes.begin(), take,
+                    m_partial.begin() + static_cast<std::ptrdiff_t>(m_nPartial));
         m_nPartial += take;
         bytes = bytes.subspan(take);
         if (m_nPartial < kStripe) {
