@@ -209,8 +209,8 @@ TEST_F(FileFindings, ChangedOnDiskSeesAnotherProgramsWriteAndNotOurOwn) {
         CardFormat format;
         std::size_t trailing; // bytes behind the card
     };
-    for (const File file : {File{kFormatMCD, 0}, File{kFormatGME, 0}, File{kFormatMLB, 0},
-                            File{kFormatMCD, 100}}) {
+    for (const File file :
+         {File{kFormatMCD, 0}, File{kFormatGME, 0}, File{kFormatMLB, 0}, File{kFormatMCD, 100}}) {
         SCOPED_TRACE(std::string(GetCardFormatInfo(file.format).name) + " with " +
                      std::to_string(file.trailing) + " bytes behind");
         ChangedOnDiskSeesAnotherProgramsWrite(file.format, file.trailing);

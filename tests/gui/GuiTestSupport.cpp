@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -125,4 +129,31 @@ QStringList ListedNames(QFileDialog& dialog) {
     }
     names.sort();
     return names;
+}
+
+bool TypeSaveName(QFileDialog& dialog, const QString& name, bool bAsks, bool bReplace,
+                  const WhenShownFn& whenShown) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString file = QFileInfo(name).fileName();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto named = std::make_shared<bool>(true);
+        if (bAsks) {
+            whenShown("QMessageBox", [bReplace, named, file](QWidget& widget) {
+                auto& box = static_cast<QMessageBox&>(widget);
+                *named = box.text().startsWith(file + QStringLiteral(" "));
+                box.button(bReplace && *named ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (*named) {
+            return true;
+        }
+        QTest::qWait(50);
+        if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
+            view->clearSelection();
+        }
+    }
+    return false;
 }

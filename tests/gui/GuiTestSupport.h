@@ -29,6 +29,18 @@ class QFileDialog;
 // one typed.
 bool WaitForListing(QFileDialog& dialog);
 
+// How a test waits for a widget of a class to show and answers it: WhenModal, or a session's
+// own way of the same.
+using WhenShownFn = std::function<void(const char* className, std::function<void(QWidget&)>)>;
+
+// Types name into the save dialog's name field and presses Return. When bAsks, the dialog asks
+// before replacing the file, and bReplace is the answer. A name typed before the dialog has read
+// its folder can come back together with the dialog's initial file, and the question then names
+// that file: as a user would, the answer is no, the list's selection is cleared and the name
+// typed again. Returns false when the question never named the file.
+bool TypeSaveName(QFileDialog& dialog, const QString& name, bool bAsks, bool bReplace,
+                  const WhenShownFn& whenShown);
+
 // The names the file dialog lists in its current folder, once it has read the folder.
 QStringList ListedNames(QFileDialog& dialog);
 

@@ -10,15 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -137,7 +134,6 @@ TEST_F(Prompts, TheApplicationsMessageBoxWarnsUnderTheApplicationsName) {
     EXPECT_EQ(result, IDOK);
 }
 
-
 // Puts a name into the dialog's name field, which has the focus as when the user types it
 // (only then does a new name replace the file picked before), and presses Enter. The name is
 // set whole, so no completion pops up to take the Enter.
@@ -191,27 +187,11 @@ TEST_F(Prompts, FileDialogShowsTheDescriptionsAndMatchesPatternsInAnyCase) {
                              [&] { result = host.DoFileDialog(request); });
     EXPECT_FALSE(result.has_value());
 
-    // Choosing an existing file asks before it is replaced; that question is answered yes. A
-    // name typed before the dialog has read its folder can come back together with the initial
-    // file, and the question then names that one: as a user would, the test says no, clears the
-    // list's selection and types the name again.
+    // Choosing an existing file asks before it is replaced; that question is answered yes.
     AnswerModal<QFileDialog>(
         [](QFileDialog& dialog) {
             WaitForListing(dialog);
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                auto named = std::make_shared<bool>(true);
-                WhenModal("QMessageBox", [named](QWidget& widget) {
-                    auto& box = static_cast<QMessageBox&>(widget);
-                    *named = box.text().startsWith(QStringLiteral("A.MCD "));
-                    box.button(*named ? QMessageBox::Yes : QMessageBox::No)->click();
-                });
-                TypeName(*dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "A.MCD");
-                if (*named) {
-                    break;
-                }
-                QTest::qWait(50);
-                dialog.findChild<QListView*>(QStringLiteral("listView"))->clearSelection();
-            }
+            EXPECT_TRUE(TypeSaveName(dialog, "A.MCD", true, true, WhenModal));
         },
         [&] { result = host.DoFileDialog(request); });
     ASSERT_TRUE(result.has_value());

@@ -30,11 +30,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
@@ -49,9 +46,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -950,30 +947,10 @@ std::optional<std::string> StressRun::OnFileDialog(const FileDialogRequest& requ
             QTest::keyClick(&dialog, Qt::Key_Escape);
             return;
         }
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QString file = QFileInfo(QString::fromStdString(*typed)).fileName();
-        // A name typed before the dialog has read its folder may come back together with the
-        // file the dialog was given, and the question about replacing names that file: the user
-        // says no, clears the selection in the list and types the name again.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            auto named = std::make_shared<bool>(true);
-            if (bAsks) {
-                WhenShown(main, "QMessageBox", [bDecline, named, file](QWidget& shown) {
-                    auto& box = static_cast<QMessageBox&>(shown);
-                    *named = box.text().startsWith(file + QStringLiteral(" "));
-                    box.button(bDecline || !*named ? QMessageBox::No : QMessageBox::Yes)->click();
-                });
-            }
-            name->setText(QString::fromStdString(*typed));
-            QTest::keyClick(name, Qt::Key_Return);
-            if (*named) {
-                break;
-            }
-            QTest::qWait(50);
-            if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
-                view->clearSelection();
-            }
-        }
+        TypeSaveName(dialog, QString::fromStdString(*typed), bAsks, !bDecline,
+                     [main](const char* className, std::function<void(QWidget&)> answer) {
+                         WhenShown(main, className, std::move(answer));
+                     });
         if (bDecline && dialog.isVisible()) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
         }

@@ -22,9 +22,9 @@ using WriteToMemory = decltype(&png_image_write_to_memory);
 WriteToMemory LoadWriteToMemory() {
     static const WriteToMemory write = [] {
         void* library = ::dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
-        return library ? reinterpret_cast<WriteToMemory>(
-                             ::dlsym(library, "png_image_write_to_memory"))
-                       : nullptr;
+        return library
+                   ? reinterpret_cast<WriteToMemory>(::dlsym(library, "png_image_write_to_memory"))
+                   : nullptr;
     }();
     if (write == nullptr) {
         throw std::runtime_error("Cannot encode the icon as PNG: libpng16.so.16 cannot be loaded");
