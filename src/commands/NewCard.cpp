@@ -48,7 +48,7 @@ void CQuillboxDlg::OnNewCard() {
     card.LoadFile();
 
     m_pCurList = &CurSlot().m_list;
-    PrepareSlotImageList();
+    CurSlot().PrepareImageList();
     m_pHost->SetDlgItemText(IDC_FILENAME, card.m_strFileName);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, "0");
 }
