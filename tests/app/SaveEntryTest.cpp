@@ -21,17 +21,6 @@ namespace {
 
 using namespace testsupport;
 
-// Two titles as a console writes them in Shift-JIS, taken from a real card.
-const Bytes kTekken = {0x90, 0x5E, 0x82, 0xCC, 0x8A, 0x69, 0x93, 0xAC, 0x83, 0x51, 0x81,
-                       0x5B, 0x83, 0x80, 0x83, 0x74, 0x83, 0x40, 0x83, 0x93, 0x82, 0xF0,
-                       0x94, 0x4D, 0x82, 0xAD, 0x82, 0xB3, 0x82, 0xB9, 0x82, 0xE9, 0x81,
-                       0x49, 0x81, 0x6D, 0x93, 0x53, 0x8C, 0x9D, 0x81, 0x6E};
-const Bytes kTekken2 = {0x8C, 0x83, 0x93, 0xAC, 0x8D, 0xC4, 0x8A, 0x4A, 0x81, 0x49, 0x81, 0x49,
-                        0x8D, 0xC5, 0x8B, 0xAD, 0x82, 0xCC, 0x83, 0x7C, 0x83, 0x8A, 0x83, 0x53,
-                        0x83, 0x93, 0x8A, 0x69, 0x93, 0xAC, 0x83, 0x51, 0x81, 0x5B, 0x83, 0x80,
-                        0x81, 0x6D, 0x93, 0x53, 0x8C, 0x9D, 0x82, 0x51, 0x81, 0x6E};
-const std::string kTekkenText = "真の格闘ゲームファンを熱くさせる![鉄拳]";
-const std::string kTekken2Text = "激闘再開!!最強のポリゴン格闘ゲーム[鉄拳2]";
 const std::string kNote = "deleted on the console";
 
 // A one-block save titled title, its icon striped in two colours of its own.
@@ -42,17 +31,14 @@ void PutSave(CardBuilder& card, int position, const Bytes& title, std::uint8_t s
     s.iconByte = 0x21;
     s.clut[1] = colour;
     s.clut[2] = 0x7FFF;
-    cardlayout::Block block = MakeBlock(s);
-    std::fill_n(block.begin() + cardlayout::kTitleTextOffset, cardlayout::kTitleTextLength, 0);
-    std::copy(title.begin(), title.end(), block.begin() + cardlayout::kTitleTextOffset);
-    card.Frame(position, MakeFrame(s)).Block(position, block);
+    card.Save(position, s).Title(position, title);
 }
 
 // Save 0 in use, save 1 deleted on the console; with bBothDeleted, save 0 too.
 Bytes Card(bool bBothDeleted) {
     CardBuilder card;
-    PutSave(card, 0, kTekken, bBothDeleted ? 0xA1 : cardlayout::kStateInUse, 0x001F);
-    PutSave(card, 1, kTekken2, 0xA1, 0x03E0);
+    PutSave(card, 0, kTekkenSjis, bBothDeleted ? 0xA1 : cardlayout::kStateInUse, 0x001F);
+    PutSave(card, 1, kTekken2Sjis, 0xA1, 0x03E0);
     return card.File(kFormatMCD);
 }
 
