@@ -41,6 +41,11 @@ public:
     // whose word stands.
     enum class FormatFrom { Name, User };
 
+    // Reads the card file at strPath, in the container the user chose or, when chosen is empty,
+    // the one FormatOfCardFile decides from its content and name. Every door that reads a card
+    // file from a path the user gave comes through here. Errors as LoadFile.
+    void Open(const std::string& strPath, std::optional<CardFormat> chosen = std::nullopt);
+
     // Reads the file named by m_strFileName in the container m_nFormat names, or the one its
     // content is (see FormatFrom); m_nFormat is then that container, so that every later write
     // keeps it. A short file reads as if the rest were zeros, and m_nMissingBytes says how much
