@@ -40,7 +40,6 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
     const int nItem = target.m_list.GetItemCount();
     targetCard.AppendCopy(*pSource, nItem);
     PutSaveEntry(target, nItem, *pSource);
-    targetCard.m_bModified = 1;
     nSource = s;
     return true;
 }
@@ -59,7 +58,6 @@ void CQuillboxDlg::OnMoveSave() {
     // never on neither card.
     m_pCurList->DeleteItem(nSource);
     m_pCurCard->DeleteRecord(nSource);
-    m_pCurCard->m_bModified = 1;
 }
 
 void CQuillboxDlg::OnDblclkList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
