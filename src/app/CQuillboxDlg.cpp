@@ -216,7 +216,6 @@ void CQuillboxDlg::OnPopupCut() {
     m_pCurList->DeleteItem(nItem);
     if (m_pCurCard != nullptr) {
         m_pCurCard->DeleteRecord(nItem);
-        m_pCurCard->m_bModified = 1;
     }
 }
 

@@ -56,7 +56,6 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
     CImageList& images = ImageListOf(target);
     images.Add(pSource->m_pIcon1.get(), pSource->m_pIcon1.get());
     InsertSaveEntry(target.m_list, nItem, *pSource, images.GetImageCount() - 1);
-    targetCard.m_bModified = 1;
     nSource = s;
     return true;
 }
@@ -75,7 +74,6 @@ void CQuillboxDlg::OnMoveSave() {
     // never on neither card.
     m_pCurList->DeleteItem(nSource);
     m_pCurCard->DeleteRecord(nSource);
-    m_pCurCard->m_bModified = 1;
 }
 
 void CQuillboxDlg::OnDblclkList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {

@@ -43,9 +43,7 @@ void CQuillboxDlg::OnNewCard() {
     // should the write fail.
     CMemCard& card = PutCurrentCard(std::make_unique<CMemCard>());
     card.CreateFile(strPath, format);
-    card.m_nFormat = format;
-    card.m_strFileName = strPath;
-    card.LoadFile();
+    card.Open(strPath, format);
 
     m_pCurList = &CurSlot().m_list;
     PrepareSlotImageList();

@@ -71,12 +71,11 @@ void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
     }
 
     CMemCard& card = *m_pCurCard;
-    card.m_nFormat = CardFormatFromExtension(FileExtension(m_strOpenPath));
     card.m_strFileName = m_strOpenPath;
     m_pHost->SetDlgItemText(IDC_FILENAME, m_strOpenPath);
     // A file that cannot be read ends the command here; the slot keeps the card with its name
     // and no saves.
-    card.LoadFile();
+    card.Open(m_strOpenPath);
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);

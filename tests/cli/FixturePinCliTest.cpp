@@ -1,0 +1,230 @@
+#include "CliRun.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What list, check and convert give every real card, boiled down to one line a run: the tool's
+// insides may be rearranged, its answers never. Set QUILLBOX_PRINT_PIN=1 to print the lines of
+// the current code.
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::Cli;
+
+std::uint64_t Fnv(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Hex(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// The folder the copies sit in differs from run to run; the rest of a message does not.
+std::string Relative(std::string text, const std::string& folder) {
+    for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder)) {
+        text.erase(at, folder.size());
+    }
+    return text;
+}
+
+std::string FileHash(const std::string& path) {
+    const auto bytes = testsupport::ReadBytes(path);
+    return Hex(Fnv(std::string(bytes.begin(), bytes.end())));
+}
+
+std::vector<std::string> PinLines(const fs::path& fixture) {
+    testsupport::TempDir dir;
+    const std::string name = fixture.filename().string();
+    const std::string card = dir.File(name);
+    fs::copy_file(fixture, card);
+    const std::string folder = dir.Path().string() + "/";
+    std::vector<std::string> lines;
+    const auto pin = [&](const std::string& what, const clitest::Result& r) {
+        lines.push_back(name + "|" + what + "|" + std::to_string(r.code) + "|out " +
+                        Hex(Fnv(Relative(r.out, folder))) + "|err " +
+                        Hex(Fnv(Relative(r.err, folder))));
+    };
+    pin("list", Cli({"list", card}));
+    pin("list --json", Cli({"list", "--json", card}));
+    pin("check", Cli({"check", card}));
+    pin("check --json", Cli({"check", "--json", card}));
+    for (const char* to : {"mcd", "mem", "mlb", "mc", "gme", "ddf"}) {
+        const std::string target = dir.File(std::string("out.") + to);
+        const auto r = Cli({"convert", "--force", "--to", to, card, target});
+        pin(std::string("convert ") + to, r);
+        if (r.code == 0) {
+            lines.back() += "|file " + FileHash(target);
+        }
+    }
+    EXPECT_EQ(FileHash(card), FileHash(fixture.string())) << name << " was changed";
+    return lines;
+}
+
+// clang-format off
+const char* const kPinned[] = {
+    R"pin(blank-mixed-free.mcr|list|0|out cbf29ce484222325|err cbf29ce484222325)pin",
+    R"pin(blank-mixed-free.mcr|list --json|0|out 29b861942d349b11|err cbf29ce484222325)pin",
+    R"pin(blank-mixed-free.mcr|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(blank-mixed-free.mcr|check --json|0|out 74483180191de661|err cbf29ce484222325)pin",
+    R"pin(blank-mixed-free.mcr|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(blank-mixed-free.mcr|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 324ff6a8c4b6d82b)pin",
+    R"pin(blank-mixed-free.mcr|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file cbf29ce484222325)pin",
+    R"pin(blank-mixed-free.mcr|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 07c43f07d1c890d7)pin",
+    R"pin(blank-mixed-free.mcr|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file bd926948ac2dd7ae)pin",
+    R"pin(blank-mixed-free.mcr|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 07c43f07d1c890d7)pin",
+    R"pin(deleted-chain-cleared-links.mcd|list|0|out 4a80a1ce8029bc08|err cbf29ce484222325)pin",
+    R"pin(deleted-chain-cleared-links.mcd|list --json|0|out aa6e53d4c7df3b0f|err cbf29ce484222325)pin",
+    R"pin(deleted-chain-cleared-links.mcd|check|1|out 7c5fb47a7b735bcb|err cbf29ce484222325)pin",
+    R"pin(deleted-chain-cleared-links.mcd|check --json|1|out 59039eb76a1e3b44|err cbf29ce484222325)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file a29225ae38e99895)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert mlb|0|out cce782d03c30ff2e|err 16d853bdc9f3b93e|file 27710f6f51d25710)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file b940e3c0ec63dc51)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 748cb142e8a7d264)pin",
+    R"pin(deleted-chain-cleared-links.mcd|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file b940e3c0ec63dc51)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|list|0|out 0d6692d4de918592|err cbf29ce484222325)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|list --json|0|out 8b3b7b2d187e00fb|err cbf29ce484222325)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|check --json|0|out 13a8a0e0f86e053d|err cbf29ce484222325)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 6b9f2d600e93aa4f)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert mlb|0|out cce782d03c30ff2e|err 2b0593f5ac2904f1|file ea224decca705a31)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 2e478d6e98dbd85b)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 1d8a4e3969042bb4)pin",
+    R"pin(deleted-jp-title-no-nul.mcr|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 2e478d6e98dbd85b)pin",
+    R"pin(dexdrive-fragmented-chain.gme|list|0|out e1cb6d49978c90d0|err cbf29ce484222325)pin",
+    R"pin(dexdrive-fragmented-chain.gme|list --json|0|out 77bc3e114db17c47|err cbf29ce484222325)pin",
+    R"pin(dexdrive-fragmented-chain.gme|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(dexdrive-fragmented-chain.gme|check --json|0|out dce82ea778a66cc3|err cbf29ce484222325)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert mcd|0|out e61ec7d04a4168b5|err cbf29ce484222325|file 2021335a2a110d7a)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file fc09966f900df256)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert mlb|0|out cce782d03c30ff2e|err 2e297b20ef9f30fb|file a942bf47e5d54118)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 2021335a2a110d7a)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert gme|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(dexdrive-fragmented-chain.gme|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 2021335a2a110d7a)pin",
+    R"pin(dexdrive-short.gme|list|0|out 22ed79b25bac4cbe|err 28d549b8a1375142)pin",
+    R"pin(dexdrive-short.gme|list --json|0|out 005ff56818c1b1e7|err 28d549b8a1375142)pin",
+    R"pin(dexdrive-short.gme|check|1|out 433d638c7e4c5017|err cbf29ce484222325)pin",
+    R"pin(dexdrive-short.gme|check --json|1|out f0d02e3ea41851db|err cbf29ce484222325)pin",
+    R"pin(dexdrive-short.gme|convert mcd|0|out e61ec7d04a4168b5|err 28d549b8a1375142|file 34e7c901f0388bc1)pin",
+    R"pin(dexdrive-short.gme|convert mem|0|out 1c6a73d069aac4ee|err 28d549b8a1375142|file 5b84b37a65d672f5)pin",
+    R"pin(dexdrive-short.gme|convert mlb|0|out cce782d03c30ff2e|err 28d549b8a1375142|file 906bc4758a06e1ff)pin",
+    R"pin(dexdrive-short.gme|convert mc|0|out 8d01c53d184d3353|err 28d549b8a1375142|file 34e7c901f0388bc1)pin",
+    R"pin(dexdrive-short.gme|convert gme|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(dexdrive-short.gme|convert ddf|0|out 41e21294a60bccdf|err 28d549b8a1375142|file 34e7c901f0388bc1)pin",
+    R"pin(dexdrive-zero-header.gme|list|0|out 2f636239c1ca6d87|err cbf29ce484222325)pin",
+    R"pin(dexdrive-zero-header.gme|list --json|0|out b4b9c333a89caf9c|err cbf29ce484222325)pin",
+    R"pin(dexdrive-zero-header.gme|check|1|out 10c0e86cf4637e86|err cbf29ce484222325)pin",
+    R"pin(dexdrive-zero-header.gme|check --json|1|out fb2975acf220e550|err cbf29ce484222325)pin",
+    R"pin(dexdrive-zero-header.gme|convert mcd|0|out e61ec7d04a4168b5|err cbf29ce484222325|file 328a53d17e8ccd85)pin",
+    R"pin(dexdrive-zero-header.gme|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 7bccd2fe29558e49)pin",
+    R"pin(dexdrive-zero-header.gme|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file df6b2e43ddf7cf7b)pin",
+    R"pin(dexdrive-zero-header.gme|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 328a53d17e8ccd85)pin",
+    R"pin(dexdrive-zero-header.gme|convert gme|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(dexdrive-zero-header.gme|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 328a53d17e8ccd85)pin",
+    R"pin(full-15-saves-jp.mcr|list|0|out 77c18cc47491d906|err cbf29ce484222325)pin",
+    R"pin(full-15-saves-jp.mcr|list --json|0|out cc0993719d332afa|err cbf29ce484222325)pin",
+    R"pin(full-15-saves-jp.mcr|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(full-15-saves-jp.mcr|check --json|0|out fbb82b577dee4736|err cbf29ce484222325)pin",
+    R"pin(full-15-saves-jp.mcr|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(full-15-saves-jp.mcr|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 3a579aade641c6f0)pin",
+    R"pin(full-15-saves-jp.mcr|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file b05cb0440877a612)pin",
+    R"pin(full-15-saves-jp.mcr|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 3baf16dd9a0b6a9c)pin",
+    R"pin(full-15-saves-jp.mcr|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 5e764bac57963a77)pin",
+    R"pin(full-15-saves-jp.mcr|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 3baf16dd9a0b6a9c)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|list|0|out e6cff16e74cf1c50|err cbf29ce484222325)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|list --json|0|out 759a1391f1a357b3|err cbf29ce484222325)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|check --json|0|out 713c1962c0f910ad|err cbf29ce484222325)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 89def5b0f6bbd349)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file 2eb077cca044ae93)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file d79073b6dae7e615)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file ab251ae0aa88da6c)pin",
+    R"pin(jp-titles-reserved-bytes.mcd|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file d79073b6dae7e615)pin",
+    R"pin(memcardpro-gt2-chains.mcd|list|0|out 6b36d605c49febd1|err cbf29ce484222325)pin",
+    R"pin(memcardpro-gt2-chains.mcd|list --json|0|out 69bab217d2d7c389|err cbf29ce484222325)pin",
+    R"pin(memcardpro-gt2-chains.mcd|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(memcardpro-gt2-chains.mcd|check --json|0|out 889fed1da5cc28af|err cbf29ce484222325)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 63ff9e7d15effa63)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file d9cf225db880e765)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file f0d1b8e6136a7c77)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file df4e58556a5c314c)pin",
+    R"pin(memcardpro-gt2-chains.mcd|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file f0d1b8e6136a7c77)pin",
+    R"pin(one-deleted.mcr|list|0|out 40b5702e272fa876|err cbf29ce484222325)pin",
+    R"pin(one-deleted.mcr|list --json|0|out 825af613f278a908|err cbf29ce484222325)pin",
+    R"pin(one-deleted.mcr|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(one-deleted.mcr|check --json|0|out 3df713e4d9d0f9a0|err cbf29ce484222325)pin",
+    R"pin(one-deleted.mcr|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(one-deleted.mcr|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file cbdf4a7e94ee336b)pin",
+    R"pin(one-deleted.mcr|convert mlb|0|out cce782d03c30ff2e|err 7d379a8473c6c4c4|file 09044ef5332e9830)pin",
+    R"pin(one-deleted.mcr|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file a44bdf266819918f)pin",
+    R"pin(one-deleted.mcr|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 638c048b68199002)pin",
+    R"pin(one-deleted.mcr|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file a44bdf266819918f)pin",
+    R"pin(three-block-ff-free.mcd|list|0|out 06e2df256c3d42b0|err cbf29ce484222325)pin",
+    R"pin(three-block-ff-free.mcd|list --json|0|out 586db9ca910d0f46|err cbf29ce484222325)pin",
+    R"pin(three-block-ff-free.mcd|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(three-block-ff-free.mcd|check --json|0|out fe8e660094c6a74a|err cbf29ce484222325)pin",
+    R"pin(three-block-ff-free.mcd|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(three-block-ff-free.mcd|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 213a113475359e70)pin",
+    R"pin(three-block-ff-free.mcd|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file 0826928c6e7f9602)pin",
+    R"pin(three-block-ff-free.mcd|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 6d8d1862c1c97384)pin",
+    R"pin(three-block-ff-free.mcd|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 5613a6861db4e3ef)pin",
+    R"pin(three-block-ff-free.mcd|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 6d8d1862c1c97384)pin",
+    R"pin(two-block-saves.mcr|list|0|out 04e2e67cddd22ab2|err cbf29ce484222325)pin",
+    R"pin(two-block-saves.mcr|list --json|0|out f7e285959b6d6b40|err cbf29ce484222325)pin",
+    R"pin(two-block-saves.mcr|check|0|out 8c9d9d0df2e253f8|err cbf29ce484222325)pin",
+    R"pin(two-block-saves.mcr|check --json|0|out e972725dadad6569|err cbf29ce484222325)pin",
+    R"pin(two-block-saves.mcr|convert mcd|1|out cbf29ce484222325|err 0edf021dee6a8a2c)pin",
+    R"pin(two-block-saves.mcr|convert mem|0|out 1c6a73d069aac4ee|err cbf29ce484222325|file 19e6c4f2da46c972)pin",
+    R"pin(two-block-saves.mcr|convert mlb|0|out cce782d03c30ff2e|err cbf29ce484222325|file b323f9c62653b708)pin",
+    R"pin(two-block-saves.mcr|convert mc|0|out 8d01c53d184d3353|err cbf29ce484222325|file 6667960cb88bc8de)pin",
+    R"pin(two-block-saves.mcr|convert gme|0|out 508b677cbbce13d8|err cbf29ce484222325|file 71fd26990bf5382f)pin",
+    R"pin(two-block-saves.mcr|convert ddf|0|out 41e21294a60bccdf|err cbf29ce484222325|file 6667960cb88bc8de)pin",
+};
+// clang-format on
+
+TEST(FixturePinCli, EveryFixtureCardListsChecksAndConvertsExactlyAsPinned) {
+    if (testsupport::FixturesDir().empty()) {
+        GTEST_SKIP() << "no fixture cards beside the repository";
+    }
+    std::vector<fs::path> cards;
+    for (const auto& e : fs::directory_iterator(testsupport::FixturesDir())) {
+        if (e.path().extension() != ".md") {
+            cards.push_back(e.path());
+        }
+    }
+    std::sort(cards.begin(), cards.end());
+    std::vector<std::string> actual;
+    for (const auto& file : cards) {
+        const auto lines = PinLines(file);
+        actual.insert(actual.end(), lines.begin(), lines.end());
+    }
+    if (std::getenv("QUILLBOX_PRINT_PIN") != nullptr) {
+        for (const auto& l : actual) {
+            std::printf("    R\"pin(%s)pin\",\n", l.c_str());
+        }
+    }
+    const std::vector<std::string> pinned(std::begin(kPinned), std::end(kPinned));
+    ASSERT_EQ(actual.size(), pinned.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i], pinned[i]) << "line " << i;
+    }
+}
+
+} // namespace
