@@ -22,7 +22,6 @@ bool CQuillboxDlg::RestoreSave(int nItem) {
         return false;
     }
     ShowSaveState(*m_pCurList, nItem, *m_pCurCard->LiveRecord(nItem));
-    m_pCurCard->m_bModified = 1;
     return true;
 }
 
@@ -73,13 +72,15 @@ bool CQuillboxDlg::OfferRestoreAllForLibrary() {
 
     std::string refusals;
     int nLeftOut = 0;
-    for (int i = 0; const CMemRecord* rec = m_pCurCard->LiveRecord(i); ++i) {
-        if (!rec->IsConsoleDeleted()) {
+    int i = -1;
+    for (const CMemRecord& rec : m_pCurCard->Listed()) {
+        ++i;
+        if (!rec.IsConsoleDeleted()) {
             continue;
         }
         const UndeleteResult result = m_pCurCard->Undelete(i);
         if (result.IsRestored()) {
-            ShowSaveState(*m_pCurList, i, *rec);
+            ShowSaveState(*m_pCurList, i, rec);
         } else {
             refusals += UndeleteRefusal(result) + "\n";
             ++nLeftOut;

@@ -88,7 +88,6 @@ void CQuillboxDlg::OnImportSave() {
     const int nItem = m_pCurList->GetItemCount();
     m_pCurCard->AppendCopy(*pSave, nItem);
     PutSaveEntry(CurSlot(), nItem, *pSave);
-    m_pCurCard->m_bModified = 1;
 }
 
 void CQuillboxDlg::OnSaveIcon() {
