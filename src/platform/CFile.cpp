@@ -268,7 +268,8 @@ std::size_t CFile::Read(std::span<const std::span<std::uint8_t>> parts) {
 void CFile::Write(std::span<const std::uint8_t> bytes) {
     // An injected failure lets the first half of the bytes through, so that a test sees what a
     // disk that fills up in the middle of a write leaves behind.
-    const bool fault = filefault::Hit();
+    const filefault::Outcome outcome = filefault::Next();
+    const bool fault = outcome != filefault::Outcome::Proceed;
     if (m_fd < 0) {
         Fail("write", EBADF);
     }
@@ -289,6 +290,9 @@ void CFile::Write(std::span<const std::uint8_t> bytes) {
         done += static_cast<std::size_t>(n);
     }
     m_nPos += done;
+    if (outcome == filefault::Outcome::Cut) {
+        filefault::Cut();
+    }
     if (fault) {
         Fail("write", EIO);
     }

@@ -19,13 +19,35 @@ void Arm(int k, int count = 1);
 // for nothing. Replaces an earlier countdown.
 void ArmAction(int k, std::function<void()> action);
 
+// Ends the program at the k-th operation from now (k >= 1), as a power cut or kill -9 would:
+// that operation never happens, but a write stores the first half of its bytes first, as a write
+// the power went out under does. Nothing after it runs, no clean-up and no put-back: cut must not
+// return (a test runs the save in a child process and has cut kill it). Replaces an earlier
+// countdown.
+void ArmCut(int k, std::function<void()> cut);
+
 // Stops the countdown; Fired() keeps its value until the next Arm.
 void Disarm();
 
 // Whether the armed operation has failed, or the armed action run, since the last Arm.
 bool Fired();
 
-// Called once per file operation: true when this one is to fail.
+// As if the file system could not make files without a name (O_TMPFILE): for tests of the way
+// a save takes there. Stays until turned off.
+void SetNoUnnamedFiles(bool bNone);
+bool NoUnnamedFiles();
+
+// What the operation that asks is to do.
+enum class Outcome { Proceed, Fail, Cut };
+
+// Called once per file operation.
+Outcome Next();
+
+// Called once per file operation that stores nothing before it could fail: true when this one is
+// to fail. At an armed cut it does not return.
 bool Hit();
+
+// Ends the program at an armed cut, after a write stored what it stores at one.
+[[noreturn]] void Cut();
 
 } // namespace filefault

@@ -92,4 +92,72 @@ std::optional<std::string> RunInChildWithin(std::chrono::milliseconds limit,
     return said;
 }
 
+ChildProcess::ChildProcess(const std::function<void()>& prepare,
+                           const std::function<void()>& action) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    m_pid = ::fork();
+    if (m_pid < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (m_pid == 0) {
+        ::close(fds[0]);
+        int status = 0;
+        try {
+            if (prepare) {
+                prepare();
+            }
+            WriteAll(fds[1], "r");
+            ::close(fds[1]);
+            action();
+        } catch (...) {
+            status = 1;
+        }
+        // Straight out: the parent's test framework must not run its exit handlers twice.
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    m_ready = fds[0];
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_ready >= 0) {
+        ::close(m_ready);
+    }
+    if (!m_bReaped) {
+        Kill();
+        Wait();
+    }
+}
+
+bool ChildProcess::WaitReady() {
+    char c = 0;
+    ssize_t n;
+    do {
+        n = ::read(m_ready, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    return n == 1;
+}
+
+void ChildProcess::Kill() {
+    if (!m_bReaped) {
+        ::kill(m_pid, SIGKILL);
+    }
+}
+
+int ChildProcess::Wait() {
+    if (!m_bReaped) {
+        while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+        }
+        m_bReaped = true;
+    }
+    return m_status;
+}
+
+bool Killed(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 } // namespace testsupport
