@@ -68,6 +68,48 @@ ssize_t ReadFully(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) 
     return static_cast<ssize_t>(done);
 }
 
+int OpenRetrying(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens path with the flags of mode, but never creates a file through a symbolic link: a link
+// that names no file stays a link to nothing, rather than a new file appearing wherever it
+// points, perhaps in another folder. An existing file is opened through links as ever. Returns
+// -1 with errno set on failure, and then bLinkToNothing says whether such a link was the cause.
+int OpenNotThroughLink(const std::string& path, CFile::Mode mode, bool& bLinkToNothing) {
+    bLinkToNothing = false;
+    const int flags = OpenFlags(mode);
+    // O_EXCL never follows a link at the end of the path: it fails with EEXIST.
+    if ((flags & O_CREAT) == 0 || (flags & O_EXCL) != 0) {
+        return OpenRetrying(path, flags);
+    }
+    // An existing file first, links followed; creating only where nothing has the name. Another
+    // program may make or remove the file in between, hence the second round.
+    for (int round = 0; round < 2; ++round) {
+        const int fd = OpenRetrying(path, flags & ~O_CREAT);
+        if (fd >= 0 || errno != ENOENT) {
+            return fd;
+        }
+        const int made = OpenRetrying(path, flags | O_EXCL);
+        if (made >= 0 || errno != EEXIST) {
+            return made;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            ::stat(path.c_str(), &st) != 0) {
+            bLinkToNothing = true;
+            errno = ENOENT;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 CFile::~CFile() {
@@ -106,11 +148,12 @@ void CFile::Open(const std::string& path, Mode mode, const std::string& reportAs
     // Without O_NONBLOCK, opening a pipe waits for a program at its other end, for ever if none
     // comes; on a regular file the flag changes nothing, and it is cleared once the file is known
     // to be one.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    bool bLinkToNothing = false;
+    const int fd = OpenNotThroughLink(path, mode, bLinkToNothing);
     if (fd < 0) {
+        if (bLinkToNothing) {
+            throw CFileException(m_strPath, operation, kLinkToMissingFile);
+        }
         // What a pipe without a reader, a socket or an absent device answers to an open.
         if (errno == ENXIO) {
             throw CFileException(m_strPath, operation, "not a regular file");
@@ -267,7 +310,8 @@ std::size_t CFile::Read(std::span<const std::span<std::uint8_t>> parts) {
 
 void CFile::Write(std::span<const std::uint8_t> bytes) {
     // An injected failure lets the first half of the bytes through, so that a test sees what a
-    // disk that fills up in the middle of a write leaves behind.
+    // disk that fills up in the middle of a write leaves behind; so does an injected cut, for
+    // what the power going out in the middle of one leaves.
     const filefault::Outcome outcome = filefault::Next();
     const bool fault = outcome != filefault::Outcome::Proceed;
     if (m_fd < 0) {

@@ -48,7 +48,8 @@ public:
     ~CFile(); // closes the file, if still open, without reporting errors
 
     // Opens path. Errors name reportAs when given: a temporary file stands in for the file
-    // the user knows.
+    // the user knows. A mode that creates the file never creates it through a symbolic link
+    // that names no file: the error gives kLinkToMissingFile as the reason.
     void Open(const std::string& path, Mode mode, const std::string& reportAs = {});
 
     // Opens a new, empty file for reading and writing that lives in memory only: it has no name

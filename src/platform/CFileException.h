@@ -3,6 +3,10 @@
 #include <exception>
 #include <string>
 
+// Why a new file is not made at a path: the path is a symbolic link that names no file. Made
+// there, the file would appear wherever the link points, perhaps in another folder.
+inline constexpr char kLinkToMissingFile[] = "it is a symbolic link to a missing file";
+
 // A file operation that failed: which file, what was being done, and the system's reason.
 class CFileException : public std::exception {
 public:

@@ -40,10 +40,11 @@ void CheckFault(const std::string& path, const char* operation) {
 }
 
 // Follows symbolic links from path to the name of a file that is not a link, or that does not
-// exist yet (a link may name a file still to be made).
-std::string FollowLinks(const std::string& path) {
+// exist (a link may name no file); bFollowed tells whether there was a link to follow.
+std::string FollowLinks(const std::string& path, bool& bFollowed) {
     std::string cur = path;
     for (int hops = 0;; ++hops) {
+        bFollowed = hops > 0;
         CheckFault(path, "open");
         struct stat st {};
         if (::lstat(cur.c_str(), &st) != 0) {
@@ -141,7 +142,9 @@ void WriteWhole(CFile& file, const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 CSafeFile::CSafeFile(const std::string& path, Start start)
-    : m_strPath(path), m_strTarget(FollowLinks(path)), m_bNewFileOnly(start == Start::NewFileOnly) {
+    : m_strPath(path), m_bNewFileOnly(start == Start::NewFileOnly) {
+    bool bThroughLink = false;
+    m_strTarget = FollowLinks(path, bThroughLink);
     CheckFault(m_strPath, "open");
     struct stat st {};
     if (::stat(m_strTarget.c_str(), &st) == 0) {
@@ -151,6 +154,12 @@ CSafeFile::CSafeFile(const std::string& path, Start start)
     }
     if (m_bExisted && m_bNewFileOnly) {
         throw CFileException(m_strPath, "create", EEXIST);
+    }
+    // A link to no file would have the new file made wherever it points, perhaps in another
+    // folder: a new file is made only under the name the user gave. (An existing file reached
+    // through links is written as ever: that is what the links are for.)
+    if (!m_bExisted && bThroughLink) {
+        throw CFileException(m_strPath, "create", kLinkToMissingFile);
     }
 
     if (m_bExisted) {

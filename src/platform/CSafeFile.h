@@ -21,7 +21,8 @@
 // folder we may write and its owner and group can be given to the replacement.
 //
 // A symbolic link is written through: the file it names gets the new contents and the link
-// stays a link.
+// stays a link. A link that names no file is refused: a new file is made only under the name
+// given, never wherever a link points.
 class CSafeFile {
 public:
     enum class Method { Rename, InPlace };
@@ -35,7 +36,8 @@ public:
 
     // Finds the file that path names (following symbolic links) and starts the new contents as
     // a byte-for-byte copy of the file when it exists and start asks for it, empty otherwise. An
-    // existing file must be a regular file that may be opened for writing.
+    // existing file must be a regular file that may be opened for writing; a symbolic link that
+    // names no file is refused with kLinkToMissingFile as the reason.
     explicit CSafeFile(const std::string& path, Start start = Start::CopyOfFile);
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;

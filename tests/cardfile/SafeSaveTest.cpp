@@ -230,12 +230,29 @@ TEST(SafeSaveLinks, SaveWritesThroughSymbolicLinksAndKeepsThem) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"link.mcd", "real"}));
     EXPECT_EQ(ListFolder(dir.Path() / "real" / "cards"), std::vector<std::string>{"card.mcd"});
 
-    // A link to a file not made yet: the file is created where the link points.
+    // A link to a file not made yet: no file is made through it, by any writer, so nothing
+    // appears in the folder it points into.
     fs::create_symlink("real/cards/later.mcd", dir.Path() / "later.mcd");
+    const std::string later = dir.File("later.mcd");
+    const std::string refusal = "Cannot create " + later + ": " + kLinkToMissingFile;
     CMemCard empty;
-    empty.SaveFile(dir.File("later.mcd"), kFormatMCD);
-    EXPECT_TRUE(fs::is_symlink(dir.File("later.mcd")));
-    EXPECT_EQ(ReadBytes(dir.File("real/cards/later.mcd")), NewCardFile(kFormatMCD, {}));
+    for (const CardFormat f : {kFormatMCD, kFormatMLB}) {
+        SCOPED_TRACE(FormatName(f));
+        try {
+            empty.SaveFile(later, f);
+            ADD_FAILURE() << "saved through the link";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+        try {
+            empty.CreateNewFile(later, f);
+            ADD_FAILURE() << "created through the link";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(later));
+    EXPECT_EQ(ListFolder(dir.Path() / "real" / "cards"), std::vector<std::string>{"card.mcd"});
 }
 
 TEST(SafeSavePermissions, ReplacementKeepsThePermissionBits) {

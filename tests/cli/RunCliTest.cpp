@@ -786,6 +786,36 @@ TEST_F(RunCliTest, ConvertNeverReplacesAFileMadeWhileItRuns) {
     EXPECT_GT(refused, 10);
 }
 
+// A target that is a symbolic link to no file: no command makes a file through it, so nothing
+// appears in the folder it points into. Once the file is there, the link leads to it as ever.
+TEST_F(RunCliTest, NoCommandMakesAFileThroughALinkToNothing) {
+    const std::string src = Write("card.mcd", TwoSaves().File(kFormatMCD));
+    fs::create_directory(Path("elsewhere"));
+    for (const char* name : {"out.gme", "out.mcs", "out.png", "new.mem"}) {
+        fs::create_symlink(std::string("elsewhere/") + name, Path(name));
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"convert", src, Path("out.gme")},     {"convert", "--force", src, Path("out.gme")},
+        {"export", src, "0", Path("out.mcs")}, {"export", "--force", src, "0", Path("out.mcs")},
+        {"icon", src, "0", Path("out.png")},   {"new", Path("new.mem")},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitFileError);
+        EXPECT_EQ(r.err,
+                  "Cannot create " + args.back() + ": it is a symbolic link to a missing file\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(fs::is_empty(Path("elsewhere")));
+    }
+
+    WriteBytes(Path("elsewhere/out.gme"), TwoSaves().File(kFormatGME));
+    const Result r = Cli({"convert", "--force", src, Path("out.gme")});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    EXPECT_TRUE(fs::is_symlink(Path("out.gme")));
+    ExpectSameSaves(*Load(Path("elsewhere/out.gme"), kFormatGME), *Load(src, kFormatMCD));
+}
+
 // The source as its own target, by any name: converting it into itself would leave it half in
 // one layout, half in the other. Refused, --force or not.
 TEST_F(RunCliTest, ConvertRefusesTheSourceAsItsOwnTarget) {

@@ -396,4 +396,47 @@ TEST(SafeFileNewOnly, NeverReplacesAFileThereBeforeOrMadeMeanwhile) {
     EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
 }
 
+// A new file is made only under the name given, never wherever a symbolic link that names no
+// file points; an existing file reached through links is written as ever.
+TEST(SafeFileLinks, ANewFileIsNeverMadeThroughALink) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "elsewhere");
+    fs::create_symlink("elsewhere/missing", dir.Path() / "relative");
+    fs::create_symlink(dir.Path() / "elsewhere" / "missing", dir.Path() / "absolute");
+    fs::create_symlink("relative", dir.Path() / "chain");
+    const auto listing = dir.List();
+    for (const char* link : {"relative", "absolute", "chain"}) {
+        SCOPED_TRACE(link);
+        const std::string path = dir.File(link);
+        for (const auto start : {CSafeFile::Start::CopyOfFile, CSafeFile::Start::Empty,
+                                 CSafeFile::Start::NewFileOnly}) {
+            try {
+                CSafeFile out(path, start);
+                ADD_FAILURE() << "a file is to be made through the link";
+            } catch (const CFileException& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot create " + path + ": " + kLinkToMissingFile);
+            }
+        }
+        try {
+            CFile out(path, CFile::Mode::CreateOrTruncate);
+            ADD_FAILURE() << "a file was made through the link";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create " + path + ": " + kLinkToMissingFile);
+        }
+        EXPECT_THROW(CFile(path, CFile::Mode::CreateNew), CFileException);
+        EXPECT_TRUE(ListFolder(dir.Path() / "elsewhere").empty());
+        EXPECT_EQ(dir.List(), listing);
+    }
+
+    // Once the file is there, the links lead to it.
+    WriteBytes(dir.File("elsewhere/missing"), kOld);
+    Save(dir.File("chain"), kNew, Method::Rename);
+    EXPECT_EQ(ReadBytes(dir.File("elsewhere/missing")), kNew);
+    CFile(dir.File("absolute"), CFile::Mode::CreateOrTruncate).Write(Bytes{7});
+    EXPECT_EQ(ReadBytes(dir.File("elsewhere/missing")), Bytes{7});
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "chain"));
+    EXPECT_EQ(dir.List(), listing);
+}
+
 } // namespace
