@@ -196,6 +196,49 @@ void CFile::OpenInMemory(const std::string& reportAs) {
     m_fd = fd;
 }
 
+bool CFile::OpenUnnamed(const std::string& folder, const std::string& reportAs) {
+    if (m_fd >= 0) {
+        Close();
+    }
+    m_strPath = reportAs;
+    m_nPos = 0;
+    CheckFault("create");
+    if (filefault::NoUnnamedFiles()) {
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // What a file system or a kernel without such files answers.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return false;
+        }
+        Fail("create", errno);
+    }
+    // Naming it later goes through /proc; where that is not mounted, a file with a name is made
+    // from the start instead.
+    if (::access(FdPath(fd).c_str(), F_OK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void CFile::Link(const std::string& path) {
+    RequireOpen("create");
+    // linkat never replaces a file, nor follows a symbolic link at path: both fail with EEXIST.
+    if (::linkat(AT_FDCWD, FdPath(m_fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        Fail("create", errno);
+    }
+}
+
+std::string CFile::FdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 std::uint64_t CFile::GetLength() {
     RequireOpen("get the length of");
     struct stat st {};

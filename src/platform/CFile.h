@@ -55,6 +55,18 @@ public:
     // Opens a new, empty file for reading and writing that lives in memory only: it has no name
     // in any folder and is gone once closed. Errors name reportAs.
     void OpenInMemory(const std::string& reportAs);
+
+    // Opens a new, empty file for reading and writing that has no name yet, in folder and so on
+    // its disk: nothing of it is left behind should the program end before Link names it.
+    // Returns false, with nothing open, where the file system or the system cannot make such a
+    // file. Errors name reportAs.
+    bool OpenUnnamed(const std::string& folder, const std::string& reportAs);
+
+    // Gives the file opened by OpenUnnamed the name path, in the folder it was made in. Fails
+    // with EEXIST when path exists, or is a symbolic link: nothing is replaced, and no link is
+    // followed.
+    void Link(const std::string& path);
+
     bool IsOpen() const { return m_fd >= 0; }
 
     std::uint64_t GetLength();
@@ -122,6 +134,7 @@ private:
     [[noreturn]] void Fail(const char* operation, int osError) const;
     void CheckFault(const char* operation) const;
     void RequireOpen(const char* operation) const;
+    static std::string FdPath(int fd); // the open file by a name that /proc gives it
 
     int m_fd = -1;
     std::string m_strPath; // the name used in error reports

@@ -2,12 +2,13 @@
 
 #include "platform/CFileException.h"
 #include "platform/FileFault.h"
+#include "platform/Folder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <span>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -19,19 +20,7 @@ namespace {
 // As many links as the system itself follows before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-// Names tried for the temporary file before giving up; each clash means another file of
-// exactly that name already sits in the folder.
-constexpr int kMaxTempAttempts = 100;
-
 constexpr std::size_t kCopyChunk = 64 * 1024;
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void CheckFault(const std::string& path, const char* operation) {
     if (filefault::Hit()) {
@@ -65,17 +54,7 @@ std::string FollowLinks(const std::string& path, bool& bFollowed) {
             throw CFileException(path, "open", errno);
         }
         const std::string link(buf.data(), static_cast<std::size_t>(n));
-        cur = link.starts_with('/') ? link : FolderOf(cur) + "/" + link;
-    }
-}
-
-// Makes the folder entry of a rename durable. The rename has already happened when this runs,
-// so a failure here is not a failed save.
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        cur = link.starts_with('/') ? link : folder::Of(cur) + "/" + link;
     }
 }
 
@@ -101,16 +80,12 @@ bool MayGiveOwner(const struct stat& st) {
     return us == 0 || (st.st_uid == us && InOurGroups(st.st_gid));
 }
 
-bool MayWriteFolder(const std::string& folder) {
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
 // The one place that decides how an existing file gets its new contents. Renaming a new file
 // over it is the safer way against a crash, but only while nothing the file has is lost by it:
 // another name for the same file would keep the old contents, the replacement must be able to
 // carry the owner and group, and the folder must let us create and rename.
 CSafeFile::Method ChooseMethod(const struct stat& st, const std::string& folder) {
-    if (st.st_nlink != 1 || !MayGiveOwner(st) || !MayWriteFolder(folder)) {
+    if (st.st_nlink != 1 || !MayGiveOwner(st) || !folder::MayWrite(folder)) {
         return CSafeFile::Method::InPlace;
     }
     return CSafeFile::Method::Rename;
@@ -162,6 +137,7 @@ CSafeFile::CSafeFile(const std::string& path, Start start)
         throw CFileException(m_strPath, "create", kLinkToMissingFile);
     }
 
+    const std::string folder = folder::Of(m_strTarget);
     if (m_bExisted) {
         // A device or a folder must not be renamed away or overwritten; a card file is a plain
         // file.
@@ -173,7 +149,12 @@ CSafeFile::CSafeFile(const std::string& path, Start start)
         CFile probe;
         probe.Open(m_strTarget, CFile::Mode::WriteExisting, m_strPath);
         probe.Close();
-        m_method = ChooseMethod(st, FolderOf(m_strTarget));
+        m_method = ChooseMethod(st, folder);
+    }
+    // Whatever way this save takes, it is a save into that folder: what saves cut short there
+    // left behind goes now.
+    if (folder::MayWrite(folder)) {
+        folder::RemoveLeftBehind(folder);
     }
 
     try {
@@ -181,8 +162,7 @@ CSafeFile::CSafeFile(const std::string& path, Start start)
             CreateTemporary();
             if (m_bExisted &&
                 !CarryOwnerAndMode(st.st_uid, st.st_gid, static_cast<unsigned>(st.st_mode))) {
-                ::unlink(m_strTemp.c_str());
-                m_strTemp.clear();
+                DropTemporary();
                 m_method = Method::InPlace;
             }
         }
@@ -197,34 +177,62 @@ CSafeFile::CSafeFile(const std::string& path, Start start)
         }
         m_file.Seek(0);
     } catch (...) {
-        if (!m_strTemp.empty()) {
-            ::unlink(m_strTemp.c_str()); // m_file closes itself as the member is destroyed
-        }
+        DropTemporary(); // m_file closes itself as the member is destroyed
         throw;
     }
 }
 
 CSafeFile::~CSafeFile() {
-    if (!m_bCommitted && !m_strTemp.empty()) {
-        ::unlink(m_strTemp.c_str());
+    if (!m_bCommitted) {
+        DropTemporary();
     }
 }
 
+void CSafeFile::DropTemporary() {
+    if (!m_strTemp.empty()) {
+        ::unlink(m_strTemp.c_str());
+        m_strTemp.clear();
+    }
+    // An unnamed file goes as it is closed, which m_file does when it goes or opens another.
+    m_bUnnamed = false;
+}
+
+// The contents are built in a file without a name where the file system has such files: a kill
+// or a crash in the middle of the save then leaves nothing behind, and the file gets a name
+// only once it is complete. Elsewhere it has a name from the start, which a later save into
+// the folder removes should this one not get to (RemoveLeftBehind).
 void CSafeFile::CreateTemporary() {
-    static std::atomic<unsigned> s_nSerial{0};
-    const std::string folder = FolderOf(m_strTarget);
-    for (int attempt = 0;; ++attempt) {
-        const std::string name = folder + "/.quillbox-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(s_nSerial++) + ".tmp";
+    // Created with the usual 0666 less the umask, like any new file. Errors name the file the
+    // user asked for: the temporary name means nothing to them.
+    if (m_file.OpenUnnamed(folder::Of(m_strTarget), m_strPath)) {
+        m_bUnnamed = true;
+        return;
+    }
+    NameTemporary(
+        [this](const std::string& name) { m_file.Open(name, CFile::Mode::CreateNew, m_strPath); });
+}
+
+// Tries the temporary names of this process in turn with make, which throws CFileException with
+// EEXIST for a name that is taken, until one is free; m_strTemp is then that name.
+void CSafeFile::NameTemporary(const std::function<void(const std::string&)>& make) {
+    const std::string folder = folder::Of(m_strTarget);
+    for (int n = 0;; ++n) {
+        const std::string name = folder::TemporaryName(folder, n);
         try {
-            // Created with the usual 0666 less the umask, like any new file. Errors name the
-            // file the user asked for: the temporary name means nothing to them.
-            m_file.Open(name, CFile::Mode::CreateNew, m_strPath);
+            make(name);
             m_strTemp = name;
             return;
-        } catch (const CFileException& e) {
-            if (e.OsError() != EEXIST || attempt + 1 == kMaxTempAttempts) {
+        } catch (CFileException& e) {
+            if (e.OsError() != EEXIST) {
                 throw;
+            }
+            // Every name was taken, by files this process or another running program is
+            // using: which one is worth telling, as the user may know why it is there.
+            if (n + 1 == folder::kTemporaryNames) {
+                CFileException taken(name, "create", EEXIST);
+                taken.AddNote("each of the " + std::to_string(folder::kTemporaryNames) +
+                              " names for a temporary file to save " + m_strPath + " is taken");
+                throw taken;
             }
         }
     }
@@ -272,23 +280,55 @@ void CSafeFile::Commit() {
 
 void CSafeFile::CommitByRename() {
     m_file.Flush();
-    // Neither the close nor the rename changes the length, the time or the bytes.
+    // Neither the naming, the close nor the rename changes the length, the time or the bytes.
     std::optional<FileState> state;
     if (m_bTakeState) {
         state = m_file.GetState();
     }
-    m_file.Close();
-    if (m_bNewFileOnly) {
-        PlaceWithoutReplacing();
-    } else {
-        CheckFault(m_strPath, "replace");
-        if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
-            throw CFileException(m_strPath, "replace", errno);
+    if (m_bUnnamed && !m_bExisted && LinkAsTarget()) {
+        try {
+            m_file.Close();
+        } catch (...) {
+            ::unlink(m_strTarget.c_str());
+            throw;
         }
+    } else {
+        if (m_bUnnamed) {
+            // Only a name can be renamed over the file: the complete contents get a temporary one
+            // for the moment of the rename.
+            NameTemporary([this](const std::string& name) { m_file.Link(name); });
+            m_bUnnamed = false;
+        }
+        m_file.Close();
+        if (m_bNewFileOnly) {
+            PlaceWithoutReplacing();
+        } else {
+            CheckFault(m_strPath, "replace");
+            if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+                throw CFileException(m_strPath, "replace", errno);
+            }
+        }
+        m_strTemp.clear();
     }
     m_bCommitted = true;
     m_committedState = state;
-    SyncFolder(FolderOf(m_strTarget));
+    folder::Sync(folder::Of(m_strTarget));
+}
+
+// A new file gets its name in one step, which fails should the name be taken by now: nothing
+// was ever beside it under another name. Returns false where another program made a file of that
+// name meanwhile and this save is to replace it.
+bool CSafeFile::LinkAsTarget() {
+    try {
+        m_file.Link(m_strTarget);
+    } catch (const CFileException& e) {
+        if (e.OsError() != EEXIST || m_bNewFileOnly) {
+            throw;
+        }
+        return false;
+    }
+    m_bUnnamed = false;
+    return true;
 }
 
 // The file was not there when we looked, but another program may have made it since: a plain

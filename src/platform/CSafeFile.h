@@ -2,6 +2,7 @@
 
 #include "platform/CFile.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,9 @@
 // There are two ways to put the contents in place, and the constructor picks one:
 //  - Rename: the contents are built in a temporary file beside the file, which gets the file's
 //    owner, group and permission bits, and is renamed over it. A crash at any moment leaves
-//    either the old file or the new one.
+//    either the old file or the new one. The temporary file has no name until it is complete,
+//    where the file system allows; elsewhere, one that a kill or a crash left behind is removed
+//    by the next save into that folder.
 //  - InPlace: the contents are built in memory and written over the file's own bytes, so the
 //    file stays the same file: its owner, group, permission bits, every hard link to it and
 //    every program holding it open see the new contents. A failure part way puts the old bytes
@@ -37,7 +40,8 @@ public:
     // Finds the file that path names (following symbolic links) and starts the new contents as
     // a byte-for-byte copy of the file when it exists and start asks for it, empty otherwise. An
     // existing file must be a regular file that may be opened for writing; a symbolic link that
-    // names no file is refused with kLinkToMissingFile as the reason.
+    // names no file is refused with kLinkToMissingFile as the reason. Temporary files that saves
+    // cut short left in the file's folder are removed.
     explicit CSafeFile(const std::string& path, Start start = Start::CopyOfFile);
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;
@@ -69,7 +73,10 @@ public:
 
 private:
     void CreateTemporary();
+    void NameTemporary(const std::function<void(const std::string&)>& make);
+    void DropTemporary();
     bool CarryOwnerAndMode(unsigned uid, unsigned gid, unsigned mode);
+    bool LinkAsTarget();
     void CopyTarget();
     void CommitByRename();
     void PlaceWithoutReplacing();
@@ -78,6 +85,7 @@ private:
     std::string m_strPath;   // as given; used in error reports
     std::string m_strTarget; // links followed
     std::string m_strTemp;   // empty unless a temporary file beside the target holds the contents
+    bool m_bUnnamed = false; // whether m_file is a temporary file that has no name yet
     bool m_bExisted = false;
     bool m_bCommitted = false;
     bool m_bNewFileOnly = false;

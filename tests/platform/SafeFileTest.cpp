@@ -2,12 +2,15 @@
 #include "platform/CSafeFile.h"
 #include "platform/FileFault.h"
 
+#include "ChildProcess.h"
 #include "OtherUser.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,7 +119,7 @@ TEST(SafeFile, TargetChangesOnlyOnCommit) {
         out.File().Seek(6);
         out.File().Write(Bytes{8});
         EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
-        EXPECT_EQ(dir.List().size(), 2u); // the temporary file beside it
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"card"}); // the contents have no name yet
     }
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"card"});
@@ -394,6 +398,132 @@ TEST(SafeFileNewOnly, NeverReplacesAFileThereBeforeOrMadeMeanwhile) {
     }
     EXPECT_EQ(ReadBytes(f.card), kNew);
     EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
+}
+
+// Our temporary files in a folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(folder)) {
+        if (name.starts_with(".quillbox-")) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+const auto kKill = [] { ::raise(SIGKILL); };
+
+// A save killed at each of its steps in turn, as kill -9 or a crash would end it: the card is
+// the old or the new one, and whatever the save left beside it is gone after the next save into
+// the folder. Both where the file system makes files without a name and where it does not.
+TEST(SafeFileLeftovers, SaveKilledAtAnyStepLeavesNothingTheNextSaveKeeps) {
+    for (const bool bUnnamed : {true, false}) {
+        SCOPED_TRACE(bUnnamed ? "unnamed temporary file" : "named temporary file");
+        CardFolder f;
+        int k = 1;
+        int left = 0; // kills after which a temporary file was beside the card
+        for (;; ++k) {
+            SCOPED_TRACE("killed at operation " + std::to_string(k));
+            ASSERT_LT(k, 200) << "the save never got through";
+            WriteBytes(f.card, kOld);
+            ChildProcess child({}, [&] {
+                filefault::SetNoUnnamedFiles(!bUnnamed);
+                filefault::ArmCut(k, kKill);
+                Save(f.card, kNew, Method::Rename);
+            });
+            const int status = child.Wait();
+            const Bytes now = ReadBytes(f.card);
+            EXPECT_TRUE(now == kOld || now == kNew);
+            if (!Killed(status)) {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(now, kNew);
+                break;
+            }
+            left += Temporaries(f.folder).empty() ? 0 : 1;
+            Save(f.card, kOld, Method::Rename);
+            EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
+        }
+        EXPECT_GT(k, 8);
+        if (bUnnamed) {
+            EXPECT_LE(left, 3); // from the naming to the rename
+        } else {
+            EXPECT_GT(left, 5);
+        }
+    }
+}
+
+// What the next save removes: temporary files of ours whose maker no longer runs, or started
+// after the file was last written (its id was given anew); nothing else.
+TEST(SafeFileLeftovers, OnlyFilesOfProcessesThatEndedGo) {
+    TempDir dir;
+    const std::string card = dir.File("card");
+    WriteBytes(card, kOld);
+    ChildProcess ended({}, [] {});
+    ended.Wait();
+    const auto name = [](long pid, int n) {
+        return ".quillbox-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+    };
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const struct {
+        std::string name;
+        bool bOld; // last written a day ago, before this process started
+        bool bLink;
+        bool bRemoved;
+    } cases[] = {
+        {name(ended.Pid(), 0), false, false, true},
+        {name(::getpid(), 0), false, false, false},
+        {name(::getpid(), 1), true, false, true},
+        {name(1, 0), false, false, false}, // init runs, and started before the file
+        {name(ended.Pid(), 1), false, true, false},
+        {".quillbox-" + std::to_string(ended.Pid()) + "-x.tmp", false, false, false},
+        {".quillbox-" + std::to_string(ended.Pid()) + "-2.tmp~", false, false, false},
+        {"quillbox-" + std::to_string(ended.Pid()) + "-3.tmp", false, false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.bLink) {
+            fs::create_symlink("card", dir.Path() / c.name);
+        } else {
+            WriteBytes(dir.File(c.name), kOld);
+        }
+        if (c.bOld) {
+            fs::last_write_time(dir.Path() / c.name, dayAgo);
+        }
+    }
+    Save(card, kNew, Method::Rename);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path() / c.name)), !c.bRemoved);
+    }
+}
+
+TEST(SafeFileLeftovers, EveryNameTakenNamesTheFileThatCouldNotBeMade) {
+    FaultGuard guard;
+    for (const bool bUnnamed : {true, false}) {
+        SCOPED_TRACE(bUnnamed ? "unnamed temporary file" : "named temporary file");
+        filefault::SetNoUnnamedFiles(!bUnnamed);
+        TempDir dir;
+        const std::string card = dir.File("card");
+        WriteBytes(card, kOld);
+        // Files of a process that runs: ours, as it happens.
+        for (int n = 0; n < 100; ++n) {
+            WriteBytes(dir.File(".quillbox-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(n) + ".tmp"),
+                       kOld);
+        }
+        const std::string last = dir.File(".quillbox-" + std::to_string(::getpid()) + "-99.tmp");
+        try {
+            Save(card, kNew, Method::Rename);
+            ADD_FAILURE() << "saved";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create " + last + ": " + std::strerror(EEXIST) +
+                          "; each of the 100 names for a temporary file to save " + card +
+                          " is taken");
+        }
+        EXPECT_EQ(ReadBytes(card), kOld);
+        EXPECT_EQ(dir.List().size(), 101u);
+    }
+    filefault::SetNoUnnamedFiles(false);
 }
 
 // A new file is made only under the name given, never wherever a symbolic link that names no
