@@ -107,8 +107,10 @@ public:
     // kMaxLibraryEntries entries and a lack of memory too.
     void LoadFile(FormatFrom from = FormatFrom::Name);
 
-    // What the user needs to hear about the file LoadFile read, in one sentence naming it: that
-    // its content overruled its name, or that it is short. Empty when neither.
+    // What the user needs to hear about the file LoadFile read, in a sentence naming it: that
+    // its content overruled its name, or that it is short; and in another, that an interrupted
+    // save left its previous contents in another file (m_interruptedSaveCopy), and what to do
+    // with that. Empty when none of these.
     std::string LoadNote() const;
 
     // Whether the card's file is no longer what LoadFile read (or the last write into it left):
@@ -209,6 +211,11 @@ public:
     // its container, which read as zeros: 0 for a complete file.
     std::optional<CardFormat> m_namedFormat;
     std::uint64_t m_nMissingBytes = 0;
+    // The file that holds the card as it was before a save in place of it was cut short (by a
+    // power cut, a crash or a kill) part way, when the file holds neither those contents nor the
+    // ones that save was writing: the card is torn, and opening that file, or copying it over
+    // the card, has the old card back. See CSaveJournal for where it lives and when it goes.
+    std::optional<std::string> m_interruptedSaveCopy;
 
 private:
     // One writer per container. Each takes the target path as given; a path without any "."

@@ -1,9 +1,11 @@
 #include "cardfile/CMemCard.h"
 
 #include "card/SaveChain.h"
+#include "cardfile/CardCheck.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
 #include "platform/ContentHash.h"
+#include "platform/SaveJournal.h"
 
 #include <algorithm>
 #include <array>
@@ -208,6 +210,7 @@ void CMemCard::Open(const std::string& strPath, std::optional<CardFormat> chosen
 void CMemCard::LoadFile(FormatFrom from) {
     m_namedFormat.reset();
     m_nMissingBytes = 0;
+    m_interruptedSaveCopy.reset();
     try {
         CFile file(m_strFileName, CFile::Mode::Read);
         // The length and time are taken before the saves are read and the hash is of the bytes
@@ -273,6 +276,10 @@ void CMemCard::LoadFile(FormatFrom from) {
         m_nMissingBytes = length < whole ? whole - length : 0;
         m_diskState = state;
         m_pReadBytes = std::move(image);
+        // Looked for on every open: after a crash the user hears of it the first time the card
+        // is opened, by any door. The bytes are hashed only where such a copy exists.
+        m_interruptedSaveCopy =
+            CSaveJournal::Find(m_strFileName, state, [this] { return DiskState()->contentHash; });
     } catch (const std::bad_alloc&) {
         // As any other reason a file cannot be read: the command ends, naming the file.
         throw CFileException(m_strFileName, "read", "not enough memory");
@@ -295,13 +302,17 @@ std::optional<FileState> CMemCard::DiskState() const {
 }
 
 std::string CMemCard::LoadNote() const {
+    std::string note;
     if (m_namedFormat) {
-        return ContentOverrulesNameNote(m_strFileName, *m_namedFormat, m_nFormat);
-    }
-    if (m_nMissingBytes > 0) {
-        return m_strFileName + " is " + Grouped(m_nMissingBytes) +
+        note = ContentOverrulesNameNote(m_strFileName, *m_namedFormat, m_nFormat);
+    } else if (m_nMissingBytes > 0) {
+        note = m_strFileName + " is " + Grouped(m_nMissingBytes) +
                (m_nMissingBytes == 1 ? " byte" : " bytes") + " shorter than a complete " +
                GetCardFormatInfo(m_nFormat).name + "; the missing part reads as zeros.";
     }
-    return {};
+    if (m_interruptedSaveCopy) {
+        note += (note.empty() ? "" : "\n") +
+                cardcheck::InterruptedSaveNote(m_strFileName, *m_interruptedSaveCopy);
+    }
+    return note;
 }

@@ -3,6 +3,7 @@
 #include "card/ByteAccess.h"
 #include "card/SaveChain.h"
 #include "platform/CFile.h"
+#include "platform/SaveJournal.h"
 
 #include <algorithm>
 #include <array>
@@ -237,6 +238,8 @@ const char* KindName(Kind kind) {
         return "dexdrive-header";
     case Kind::StrayEntry:
         return "stray-entry";
+    case Kind::InterruptedSave:
+        return "interrupted-save";
     }
     return "unknown";
 }
@@ -272,7 +275,8 @@ std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat f
 
 namespace {
 
-std::vector<Finding> CheckOpenFile(CFile& file, std::uint64_t length, CardFormat format) {
+std::vector<Finding> CheckOpenFile(CFile& file, const std::string& path, std::uint64_t length,
+                                   CardFormat format) {
     // An image is judged from its container's bytes, whatever follows them; a Memory Library
     // file entry by entry, up to the most a card manager keeps.
     const CardFormatInfo& info = GetCardFormatInfo(format);
@@ -281,16 +285,41 @@ std::vector<Finding> CheckOpenFile(CFile& file, std::uint64_t length, CardFormat
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, most)));
     file.Seek(0);
     bytes.resize(file.Read(bytes));
+    // A torn card is judged as it is, and the copy of what it was comes first: it is what the
+    // user most needs to hear of.
+    const std::optional<std::string> copy = CSaveJournal::Find(
+        path, file.GetStateUnhashed(), [&file] { return file.GetState().contentHash; });
     file.Close();
-    return CheckBytes(bytes, format, length);
+    std::vector<Finding> findings = CheckBytes(bytes, format, length);
+    if (copy) {
+        findings.insert(findings.begin(),
+                        {Kind::InterruptedSave, -1, InterruptedSaveFinding(*copy), false});
+    }
+    return findings;
+}
+
+// What to do with the copy, said once for the note and the finding.
+std::string WhatToDoWith(const std::string& copy) {
+    return "in " + copy +
+           "; copy that file over the card to have them back, or delete it to keep the card as "
+           "it is";
 }
 
 } // namespace
 
+std::string InterruptedSaveNote(const std::string& path, const std::string& copy) {
+    return "An interrupted save left the previous contents of " + path + " " + WhatToDoWith(copy) +
+           ".";
+}
+
+std::string InterruptedSaveFinding(const std::string& copy) {
+    return "an interrupted save left the previous contents " + WhatToDoWith(copy);
+}
+
 std::vector<Finding> CheckFile(const std::string& path, CardFormat format) {
     CFile file(path, CFile::Mode::Read);
     const std::uint64_t length = file.GetLength();
-    return CheckOpenFile(file, length, format);
+    return CheckOpenFile(file, path, length, format);
 }
 
 CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> chosen) {
@@ -303,7 +332,7 @@ CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> cho
     if (!chosen && checked.format != FormatOfName(path)) {
         checked.namedFormat = FormatOfName(path);
     }
-    checked.findings = CheckOpenFile(file, length, checked.format);
+    checked.findings = CheckOpenFile(file, path, length, checked.format);
     return checked;
 }
 

@@ -25,6 +25,9 @@ enum class Kind {
     SizeMismatch, // a size field that disagrees with the blocks the links reach
     GmeHeader,    // the DexDrive header's position states disagree with the directory
     StrayEntry,   // a Memory Library entry that belongs to no save
+    // a save of the file in place was cut short, and another file holds the card as it was
+    // (CSaveJournal); the finding's text names that file
+    InterruptedSave,
 };
 
 struct Finding {
@@ -43,7 +46,13 @@ const char* KindName(Kind kind);
 std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat format,
                                 std::uint64_t fileLength = 0);
 
-// Reads the file at path (CFileException on failure) and checks it as a file of that container.
+// What the user is told, of the card file at path, when an interrupted save of it left its
+// previous contents in the file copy: as a sentence of its own, and as the text of a finding.
+std::string InterruptedSaveNote(const std::string& path, const std::string& copy);
+std::string InterruptedSaveFinding(const std::string& copy);
+
+// Reads the file at path (CFileException on failure) and checks it as a file of that container,
+// and finds the copy that an interrupted save of it left.
 std::vector<Finding> CheckFile(const std::string& path, CardFormat format);
 
 // A card file checked as the container it is read in.
@@ -55,7 +64,7 @@ struct CheckedFile {
 
 // Reads the file at path (CFileException on failure) and checks it in the container the user
 // chose, or else the one it is read in: the same that the loader takes, so that check judges the
-// card every other command sees.
+// card every other command sees. The copy an interrupted save left is found as CheckFile does.
 CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> chosen);
 
 } // namespace cardcheck

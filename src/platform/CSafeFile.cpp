@@ -1,13 +1,16 @@
 #include "platform/CSafeFile.h"
 
 #include "platform/CFileException.h"
+#include "platform/ContentHash.h"
 #include "platform/FileFault.h"
 #include "platform/Folder.h"
+#include "platform/SaveJournal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdio.h>
@@ -350,6 +353,9 @@ void CSafeFile::PlaceWithoutReplacing() {
     ::unlink(m_strTemp.c_str());
 }
 
+// The file is written over where it is, and for the time that takes it is part new, part old: a
+// power cut or a kill then would leave it so. Its old bytes are therefore first kept whole on the
+// disk elsewhere (CSaveJournal), and the copy goes once the new ones are on the disk.
 void CSafeFile::CommitInPlace() {
     const std::vector<std::uint8_t> fresh = ReadWhole(m_file);
     CFile target;
@@ -357,6 +363,22 @@ void CSafeFile::CommitInPlace() {
     // Read now rather than when the copy was made: whatever the file holds at this moment is
     // what a failure has to give back.
     const std::vector<std::uint8_t> old = ReadWhole(target);
+    // The file as it is open, not as the path names it now: the copy is filed under it.
+    const FileState which = target.GetStateUnhashed();
+    // Copies that an earlier cut left and that hold nothing the file lacks are of no more use;
+    // one that holds a card the file no longer has stays for the user.
+    CSaveJournal::RemoveStale(m_strTarget, which, ContentHash::Of(old));
+    // The same bytes written over themselves leave the file whole at every moment.
+    std::unique_ptr<CSaveJournal> journal;
+    if (fresh != old) {
+        try {
+            journal =
+                std::make_unique<CSaveJournal>(m_strTarget, which, old, ContentHash::Of(fresh));
+        } catch (CFileException& e) {
+            e.AddNote(m_strPath + " was not written over");
+            throw;
+        }
+    }
     target.Seek(0); // nothing has changed yet should this fail
     try {
         WriteWhole(target, fresh);
@@ -366,7 +388,13 @@ void CSafeFile::CommitInPlace() {
             WriteWhole(target, old);
             e.AddNote("its old contents were put back");
         } catch (const CFileException& again) {
-            e.AddNote("its old contents could not be put back (" + again.Reason() + ")");
+            if (journal) {
+                journal->Keep();
+                e.AddNote("its old contents could not be put back (" + again.Reason() +
+                          "); they are kept in " + journal->Path());
+            } else {
+                e.AddNote("its old contents could not be put back (" + again.Reason() + ")");
+            }
         }
         throw;
     }
@@ -375,5 +403,5 @@ void CSafeFile::CommitInPlace() {
         m_committedState = target.GetState(fresh);
     }
     // The target closes with the object, unreported: the contents are on the disk by now, and
-    // there is nothing left to put right.
+    // there is nothing left to put right. The copy of the old bytes goes with its object.
 }

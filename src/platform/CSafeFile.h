@@ -19,7 +19,8 @@
 //  - InPlace: the contents are built in memory and written over the file's own bytes, so the
 //    file stays the same file: its owner, group, permission bits, every hard link to it and
 //    every program holding it open see the new contents. A failure part way puts the old bytes
-//    back.
+//    back. Before the first of them is written over, they are kept whole on the disk elsewhere
+//    (CSaveJournal), so that a crash part way leaves the old card to be had back.
 // Rename is taken only where it loses nothing: the file is new, or it has one name, sits in a
 // folder we may write and its owner and group can be given to the replacement.
 //
@@ -55,7 +56,7 @@ public:
 
     // Puts the new contents in place and waits until they are on the disk. On failure the file
     // is as it was; where that took writing its old bytes back, the error's note says so, or
-    // says that even that failed and why.
+    // says that even that failed, why, and which file keeps them.
     void Commit();
 
     // The file's state as Commit left it, its bytes those the contents were; empty before a

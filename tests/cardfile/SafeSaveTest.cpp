@@ -1,15 +1,19 @@
 #include "cardfile/CMemCard.h"
 
 #include "CardFiles.h"
+#include "ChildProcess.h"
 #include "OtherUser.h"
 #include "TempDir.h"
 
+#include "cardfile/CardCheck.h"
 #include "platform/CFileException.h"
 #include "platform/FileFault.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -140,6 +144,88 @@ TEST_P(SafeSave, FailureAtAnyStepLeavesNoNewFile) {
 INSTANTIATE_TEST_SUITE_P(AllContainers, SafeSave,
                          ::testing::Values(kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC,
                                            kFormatGME, kFormatDDF),
+                         [](const auto& param) { return GetCardFormatInfo(param.param).label; });
+
+// A save in place cut off at each of its steps in turn, as a power cut or kill -9 would end it.
+// The card then opens as it was before or after, or torn: then the card says where an
+// interrupted save left its previous contents, which are the card as it was, and so do its note
+// and its check. A copy the card no longer needs is gone by the next save in place. An image and
+// a library: the two ways a card's contents are hashed as it opens.
+class SafeSaveCut : public ::testing::TestWithParam<CardFormat> {
+protected:
+    CardFormat Format() const { return GetParam(); }
+    FaultGuard guard;
+};
+
+TEST_P(SafeSaveCut, AtAnyStepInPlaceLeavesTheOldCardToBeHad) {
+    // A run of its own for every step: a folder in memory keeps them quick.
+    const TempDir memory(MemoryTempBase());
+    const std::string path = memory.File("card." + FormatName(Format()));
+    // Ten saves, the first deleted: the nine behind it move, so that the write changes the file
+    // from its start to past its middle, where a write cut in two leaves it torn.
+    std::vector<SaveSpec> saves;
+    std::vector<std::pair<int, SaveSpec>> moved;
+    for (int i = 0; i < 10; ++i) {
+        saves.push_back(NumberedSave(i));
+        if (i > 0) {
+            moved.emplace_back(i - 1, NumberedSave(i));
+        }
+    }
+    WriteBytes(path, NewCardFile(Format(), saves));
+    fs::create_hard_link(path, memory.File("second"));
+    const Bytes before = ReadBytes(path);
+    const Bytes after = UpdatedInPlace(Format(), before, moved, 9);
+    const auto listing = memory.List();
+    int torn = 0;
+    int k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("cut at operation " + std::to_string(k));
+        ASSERT_LT(k, 500) << "the save never got through";
+        WriteBytes(path, before);
+        ChildProcess child(
+            [&] {
+                auto card = LoadCard(path, Format());
+                card->DeleteRecord(0);
+                filefault::ArmCut(k, [] { ::raise(SIGKILL); });
+                card->SaveFile(path, Format());
+            },
+            [] {});
+        const int status = child.Wait();
+        const Bytes now = ReadBytes(path);
+        const auto card = LoadCard(path, Format());
+        const auto checked = cardcheck::CheckCardFile(path, Format());
+        if (now == before || now == after) {
+            EXPECT_FALSE(card->m_interruptedSaveCopy.has_value());
+            EXPECT_EQ(card->LoadNote(), "");
+        } else {
+            ++torn;
+            ASSERT_TRUE(card->m_interruptedSaveCopy.has_value());
+            const std::string copy = *card->m_interruptedSaveCopy;
+            EXPECT_EQ(ReadBytes(copy), before);
+            EXPECT_EQ(LiveSaves(*LoadCard(copy, Format())).size(), 10u);
+            EXPECT_EQ(card->LoadNote(),
+                      "An interrupted save left the previous contents of " + path + " in " + copy +
+                          "; copy that file over the card to have them back, or delete it to "
+                          "keep the card as it is.");
+            ASSERT_FALSE(checked.findings.empty());
+            EXPECT_EQ(checked.findings[0].kind, cardcheck::Kind::InterruptedSave);
+            EXPECT_EQ(checked.findings[0].text, cardcheck::InterruptedSaveFinding(copy));
+            fs::remove(copy); // as the user would, having had the old card back or not
+        }
+        if (!Killed(status)) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(now, after);
+            break;
+        }
+        WriteBytes(path, before);
+        card->SaveFile(path, Format()); // in place, of the same bytes
+        EXPECT_EQ(memory.List(), listing);
+    }
+    EXPECT_GT(k, 10);
+    EXPECT_GE(torn, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageAndLibrary, SafeSaveCut, ::testing::Values(kFormatMCD, kFormatMLB),
                          [](const auto& param) { return GetCardFormatInfo(param.param).label; });
 
 TEST(SafeSaveLoad, FailureWhileLoadingKeepsNoCount) {
@@ -314,10 +400,26 @@ TEST(SafeSavePermissions, CardInAFolderWeMayNotWriteIsSavedInPlace) {
     const ino_t inode = InodeOf(c.path);
     auto card = LoadCard(c.path, kFormatMCD);
     card->DeleteRecord(0);
-    EXPECT_EQ(RunAsOtherUser([&] { card->SaveFile(c.path, kFormatMCD); }), "");
+    // The old bytes are kept in the user's state folder while the card is written over; where
+    // that folder cannot be made, the card is not written over.
+    const auto saveWithStateIn = [&](const fs::path& states) {
+        return RunAsOtherUser([&] {
+            ::setenv("XDG_STATE_HOME", states.c_str(), 1);
+            card->SaveFile(c.path, kFormatMCD);
+        });
+    };
+    EXPECT_EQ(saveWithStateIn(c.folder), "Cannot create " + (c.folder / "quillbox").string() +
+                                             ": " + std::strerror(EACCES) + "; " + c.path +
+                                             " was not written over");
+    EXPECT_EQ(ReadBytes(c.path), c.before);
+    const fs::path states = c.dir.Path() / "state";
+    fs::create_directory(states);
+    SetOwnerAndMode(states, kOtherUid, kOtherGid, 0700);
+    EXPECT_EQ(saveWithStateIn(states), "");
     EXPECT_EQ(ReadBytes(c.path), UpdatedInPlace(kFormatMCD, c.before, {{0, NumberedSave(2)}}, 1));
     EXPECT_EQ(InodeOf(c.path), inode);
     EXPECT_EQ(ListFolder(c.folder), std::vector<std::string>{"card.mcd"});
+    EXPECT_TRUE(ListFolder(states / "quillbox").empty());
 }
 
 } // namespace

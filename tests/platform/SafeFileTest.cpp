@@ -1,6 +1,8 @@
 #include "platform/CFileException.h"
 #include "platform/CSafeFile.h"
+#include "platform/ContentHash.h"
 #include "platform/FileFault.h"
+#include "platform/SaveJournal.h"
 
 #include "ChildProcess.h"
 #include "OtherUser.h"
@@ -12,9 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -183,6 +188,10 @@ TEST(SafeFileMethod, RenameOnlyWhereTheFileLosesNothingByIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CardFolder f;
+        // Where the copy of the old bytes goes when the card's folder is not ours to write.
+        const fs::path states = f.dir.Path() / "state";
+        fs::create_directory(states);
+        SetOwnerAndMode(states, other, otherGroup, 0700);
         WriteBytes(f.card, kOld);
         if (c.hardLink) {
             fs::create_hard_link(f.card, f.second);
@@ -194,7 +203,10 @@ TEST(SafeFileMethod, RenameOnlyWhereTheFileLosesNothingByIt) {
         const auto listing = ListFolder(f.folder);
         const Holder holder(f.card);
 
-        const auto save = [&] { Save(f.card, kNew, c.method); };
+        const auto save = [&] {
+            ::setenv("XDG_STATE_HOME", states.c_str(), 1);
+            Save(f.card, kNew, c.method);
+        };
         if (c.asOther) {
             EXPECT_EQ(RunAsOtherUser(save), "");
         } else {
@@ -214,6 +226,9 @@ TEST(SafeFileMethod, RenameOnlyWhereTheFileLosesNothingByIt) {
             EXPECT_EQ(ReadBytes(f.second), kNew);
         }
         EXPECT_EQ(ListFolder(f.folder), listing);
+        if (fs::exists(states / "quillbox")) {
+            EXPECT_TRUE(ListFolder(states / "quillbox").empty());
+        }
     }
 }
 
@@ -287,6 +302,7 @@ TEST(SafeFileInPlace, FailureAtAnyStepLeavesTheFileAsItWas) {
         const auto listing = ListFolder(f.folder);
 
         int putBack = 0;
+        int copyFailures = 0;
         int k = 1;
         for (;; ++k) {
             SCOPED_TRACE("failing operation " + std::to_string(k));
@@ -302,11 +318,19 @@ TEST(SafeFileInPlace, FailureAtAnyStepLeavesTheFileAsItWas) {
             } catch (const CFileException& e) {
                 EXPECT_TRUE(filefault::Fired());
                 filefault::Disarm();
-                const bool changed = committing && ChangesTheTarget(e);
-                putBack += changed ? 1 : 0;
-                EXPECT_EQ(std::string(e.what()),
-                          "Cannot " + e.Operation() + " " + f.card + ": " + std::strerror(EIO) +
-                              (changed ? "; its old contents were put back" : ""));
+                // The copy of the old bytes is made before the card is touched.
+                if (e.Path() != f.card) {
+                    ++copyFailures;
+                    EXPECT_EQ(std::string(e.what()), "Cannot " + e.Operation() + " " + e.Path() +
+                                                         ": " + std::strerror(EIO) + "; " + f.card +
+                                                         " was not written over");
+                } else {
+                    const bool changed = committing && ChangesTheTarget(e);
+                    putBack += changed ? 1 : 0;
+                    EXPECT_EQ(std::string(e.what()),
+                              "Cannot " + e.Operation() + " " + f.card + ": " + std::strerror(EIO) +
+                                  (changed ? "; its old contents were put back" : ""));
+                }
                 EXPECT_EQ(ReadBytes(f.card), kOld);
                 EXPECT_EQ(Stat(f.card).st_ino, inode);
                 EXPECT_EQ(ListFolder(f.folder), listing);
@@ -318,7 +342,8 @@ TEST(SafeFileInPlace, FailureAtAnyStepLeavesTheFileAsItWas) {
             break;
         }
         EXPECT_GT(k, 10);
-        EXPECT_EQ(putBack, 3); // the write, the length and the flush of the file itself
+        EXPECT_EQ(putBack, 3);      // the write, the length and the flush of the file itself
+        EXPECT_GE(copyFailures, 4); // its creation, permissions, write and flush
         EXPECT_EQ(ReadBytes(f.card), fresh);
         EXPECT_EQ(ReadBytes(f.second), fresh);
         EXPECT_EQ(Stat(f.card).st_ino, inode);
@@ -344,14 +369,23 @@ TEST(SafeFileInPlace, FailedPutBackSaysSo) {
             return;
         } catch (const CFileException& e) {
             filefault::Disarm();
-            if (!ChangesTheTarget(e)) {
-                EXPECT_EQ(e.Note(), "");
+            if (e.Path() != f.card || !ChangesTheTarget(e)) {
+                EXPECT_EQ(e.Note(), e.Path() == f.card ? "" : f.card + " was not written over");
                 EXPECT_EQ(ReadBytes(f.card), kOld);
+                EXPECT_EQ(ListFolder(f.folder), (std::vector<std::string>{"card", "second"}));
                 continue;
             }
+            // The copy of the old bytes stays, and the card that a later open finds torn offers
+            // it.
+            const auto copy =
+                CSaveJournal::Find(f.card, CFile(f.card, CFile::Mode::Read).GetState(),
+                                   [&] { return ContentHash::Of(ReadBytes(f.card)); });
+            ASSERT_TRUE(copy.has_value());
+            EXPECT_EQ(ReadBytes(*copy), kOld);
             EXPECT_EQ(std::string(e.what()), "Cannot write " + f.card + ": " + std::strerror(EIO) +
                                                  "; its old contents could not be put back (" +
-                                                 std::strerror(EIO) + ")");
+                                                 std::strerror(EIO) + "); they are kept in " +
+                                                 *copy);
             return;
         }
     }
@@ -399,6 +433,30 @@ TEST(SafeFileNewOnly, NeverReplacesAFileThereBeforeOrMadeMeanwhile) {
     EXPECT_EQ(ReadBytes(f.card), kNew);
     EXPECT_EQ(ListFolder(f.folder), std::vector<std::string>{"card"});
 }
+
+// Restores an environment variable however a test ends.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const std::string& value) : m_name(name) {
+        if (const char* was = std::getenv(name)) {
+            m_was = was;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    ~EnvGuard() {
+        if (m_was) {
+            ::setenv(m_name, m_was->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_was;
+};
 
 // Our temporary files in a folder.
 std::vector<std::string> Temporaries(const fs::path& folder) {
@@ -567,6 +625,95 @@ TEST(SafeFileLinks, ANewFileIsNeverMadeThroughALink) {
     EXPECT_EQ(ReadBytes(dir.File("elsewhere/missing")), Bytes{7});
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "chain"));
     EXPECT_EQ(dir.List(), listing);
+}
+
+// The copy an interrupted save in place left of the file's old bytes, as a later open looks for
+// it; nothing when the file is whole, old or new.
+std::optional<std::string> CopyLeftFor(const std::string& path) {
+    return CSaveJournal::Find(path, CFile(path, CFile::Mode::Read).GetState(),
+                              [&] { return ContentHash::Of(ReadBytes(path)); });
+}
+
+// A save in place cut off at each of its steps in turn, as by a power cut: the card is the new
+// one, or the old one, or torn with a copy of the old one on the disk that a later look finds.
+// The copy sits beside the card where its folder is ours to write, else in the state folder.
+TEST(SafeFileInPlace, CutAtAnyStepLeavesTheOldCardToBeHad) {
+    struct Case {
+        const char* what;
+        bool bAsOther; // saved by the other user, from a folder it may not write
+        Bytes fresh;
+    };
+    std::vector<Case> cases = {{"beside the card, longer", false, kNew},
+                               {"beside the card, shorter", false, Pattern(100, 3)}};
+    if (CanActAsOtherUser()) {
+        cases.push_back({"in the state folder", true, kNew});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardFolder f;
+        const fs::path states = f.dir.Path() / "state";
+        fs::create_directory(states);
+        const EnvGuard env("XDG_STATE_HOME", states.string());
+        WriteBytes(f.card, kOld);
+        if (c.bAsOther) {
+            SetOwnerAndMode(states, kOtherUid, kOtherGid, 0700);
+            SetOwnerAndMode(f.card, kOtherUid, kOtherGid, 0644);
+            SetOwnerAndMode(f.folder, kOtherUid, kOtherGid, 0555);
+        } else {
+            fs::create_hard_link(f.card, f.second);
+        }
+        const auto listing = ListFolder(f.folder);
+        // Runs action in a child process of the user the case saves as; true when it was cut
+        // off.
+        const auto inChild = [&](const std::function<void()>& action) {
+            if (c.bAsOther) {
+                const std::string said = RunAsOtherUser(action);
+                EXPECT_TRUE(said.empty() || said == "the child was ended by signal 9") << said;
+                return !said.empty();
+            }
+            ChildProcess child({}, action);
+            const int status = child.Wait();
+            EXPECT_TRUE(status == 0 || Killed(status)) << status;
+            return Killed(status);
+        };
+
+        int torn = 0;
+        int k = 1;
+        for (;; ++k) {
+            SCOPED_TRACE("cut at operation " + std::to_string(k));
+            ASSERT_LT(k, 200) << "the save never got through";
+            const bool bCut = inChild([&] {
+                filefault::ArmCut(k, kKill);
+                Save(f.card, c.fresh, Method::InPlace);
+            });
+            const Bytes now = ReadBytes(f.card);
+            const auto copy = CopyLeftFor(f.card);
+            if (now == kOld || now == c.fresh) {
+                EXPECT_FALSE(copy.has_value()) << *copy;
+            } else {
+                ++torn;
+                ASSERT_TRUE(copy.has_value());
+                EXPECT_EQ(fs::path(*copy).parent_path(),
+                          c.bAsOther ? states / "quillbox" : fs::path(f.folder));
+                EXPECT_EQ(ReadBytes(*copy), kOld);
+                fs::remove(*copy);
+            }
+            if (!bCut) {
+                EXPECT_EQ(now, c.fresh);
+                break;
+            }
+            // Back to the old card for the next round: a copy whose save never began, or
+            // completed, goes with the next save in place.
+            WriteBytes(f.card, kOld);
+            EXPECT_FALSE(inChild([&] { Save(f.card, kOld, Method::InPlace); }));
+            EXPECT_EQ(ListFolder(f.folder), listing);
+            if (fs::exists(states / "quillbox")) {
+                EXPECT_TRUE(ListFolder(states / "quillbox").empty());
+            }
+        }
+        EXPECT_GT(k, 10);
+        EXPECT_GE(torn, 1);
+    }
 }
 
 } // namespace
