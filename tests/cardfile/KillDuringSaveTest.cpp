@@ -64,11 +64,12 @@ const char* NameOf(Kind kind) {
 
 struct Figures {
     int runs = 0;
-    int old = 0;   // the file as it was (or still absent)
-    int done = 0;  // the file as the save makes it
-    int torn = 0;  // torn, with the old card kept
-    int left = 0;  // runs that left a file beside the card until the next save
-    int stray = 0; // files that the next save did not clean: must stay 0
+    int old = 0;       // the file as it was (or still absent)
+    int done = 0;      // the file as the save makes it
+    int torn = 0;      // torn, with the old card kept
+    int left = 0;      // runs that left a file beside the card until the next save
+    int leftNamed = 0; // of them, runs where files could not be made without a name
+    int stray = 0;     // files that the next save did not clean: must stay 0
     double saveMs = 0;
 };
 
@@ -238,6 +239,7 @@ TEST(KillDuringSave, AnyMomentLeavesTheOldOrTheNewFileAndNothingTheNextSaveKeeps
         auto others = cards.Others();
         std::erase(others, fs::path(target).filename().string());
         f.left += others.empty() ? 0 : 1;
+        f.leftNamed += others.empty() || !bNamed ? 0 : 1;
 
         // The next save into the folder, of the same kind, goes through and cleans up.
         if (kind == Kind::Create) {
@@ -260,7 +262,8 @@ TEST(KillDuringSave, AnyMomentLeavesTheOldOrTheNewFileAndNothingTheNextSaveKeeps
         std::cout << NameOf(kKinds[i]) << " (a save takes " << f.saveMs << " ms): " << f.runs
                   << " kills; file as before " << f.old << ", as saved " << f.done << ", torn with "
                   << "the old card kept " << f.torn << "; left a file until the next save "
-                  << f.left << ", left one after it " << f.stray << "\n";
+                  << f.left << " (" << f.leftNamed << " without unnamed files), left one after it "
+                  << f.stray << "\n";
         EXPECT_EQ(f.old + f.done + f.torn, f.runs);
         EXPECT_EQ(f.stray, 0);
     }
