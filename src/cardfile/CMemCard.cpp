@@ -106,7 +106,12 @@ bool CMemCard::ChangedOnDisk() const {
 }
 
 bool CMemCard::IsOwnFile(const std::string& strPath) const {
-    if (strPath == m_strFileName) {
+    // By its name first: a new file that another program renamed over the one read is the
+    // card's own file, changed. A relative name and the absolute one a file dialog gives are
+    // one name, and a link to the file the card's name gives now is that file.
+    if (strPath == m_strFileName ||
+        (!strPath.empty() && CFile::AbsolutePath(strPath) == CFile::AbsolutePath(m_strFileName)) ||
+        CFile::SameFile(strPath, m_strFileName)) {
         return true;
     }
     if (!m_diskState) {

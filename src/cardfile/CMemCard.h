@@ -116,8 +116,8 @@ public:
     // read from a file.
     bool ChangedOnDisk() const;
 
-    // Whether strPath names the card's own file: the path it was read from, or the file read
-    // under another name (a link).
+    // Whether strPath names the card's own file: the path it was read from (relative or
+    // absolute), the file read under another name, or a link to what that path names now.
     bool IsOwnFile(const std::string& strPath) const;
 
     // Writes the card to strPath in container nFormat: an existing file is updated in place,
