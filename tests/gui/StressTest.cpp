@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -66,6 +67,37 @@ constexpr std::uint32_t kSeed = 20261221;
 // slot's card back.
 constexpr std::uint32_t kSeedOverOtherFile = 1;
 constexpr int kActions = 1000;
+
+// Whether the sanitizers check every memory access of this build (GCC says so by a macro, clang
+// by a feature), and whether its own code is unoptimised.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+
+// How long a session may run before the watchdog ends it as hung. On two cores with the offscreen
+// platform an action takes about 14 ms in a Debug build and 35 ms under the sanitizers; eight
+// times that leaves room for Xvfb, a loaded machine and a slower one, and a minute more covers
+// showing the window and the exit prompts. A default session under the sanitizers still ends
+// before CTest's limit for the suite, so a hang reports its seed and log.
+std::chrono::milliseconds SessionBudget(int nActions) {
+    constexpr std::int64_t kBaseMs = 60000;
+    constexpr std::int64_t kPerActionMs = kSanitized ? 300 : kDebugBuild ? 120 : 60;
+    return std::chrono::milliseconds(kBaseMs + kPerActionMs * nActions);
+}
 
 // What the user may type into a Save File dialog.
 struct PathPolicy {
@@ -454,11 +486,13 @@ std::string StressRun::Run() {
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
+    const std::chrono::milliseconds budget = SessionBudget(m_nActions);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        Fail("the session did not end");
+        Fail("the session did not end within " + std::to_string(budget.count() / 1000) +
+             " s, the time allowed for " + std::to_string(m_nActions) + " actions in this build");
         host.EndDialog(-1);
     });
-    watchdog.start(100000);
+    watchdog.start(budget);
     host.DoModal();
     CommitPending();
     Log("done: " + std::to_string(m_nWrites) + " files written and read back, " +
