@@ -85,8 +85,8 @@ public:
     // card's own file, so that the next save of the same card judges SitsAt by that.
     void PlacedAt(int p, bool bLibrary);
 
-    // Whether a Memory Library file can hold the save: its reader keeps only saves in use with a
-    // product code that is more than spaces.
+    // Whether a Memory Library file can hold the save: whether its first frame passes
+    // savechain::StartsLibrarySave, the one rule of which entries such a file's reader keeps.
     bool KeptByLibrary() const;
 
     // The title as the console shows it, as UTF-8 text: block bytes 0x04 to 0x43 decoded from

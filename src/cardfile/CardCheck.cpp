@@ -190,7 +190,7 @@ void CheckLibrary(std::vector<Finding>& out, std::span<const std::uint8_t> file)
         const std::string where = "entry " + std::to_string(entry);
         const Frame& f = frames[e];
         CheckFrame(out, f, entry, where);
-        if (f[kStateOffset] == kStateInUse && f[kProductCodeOffset] != 0) {
+        if (savechain::StartsLibrarySave(f)) {
             const int further = savechain::FurtherEntries(f, std::span(frames).subspan(e + 1));
             for (int j = 1; j <= further; ++j) {
                 CheckFrame(out, frames[e + static_cast<std::size_t>(j)], entry + j,
