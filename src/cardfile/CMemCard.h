@@ -142,17 +142,11 @@ public:
     std::uint64_t m_nMissingBytes = 0;
 
 private:
-    // One writer per container. Each takes the target path as given; a path without any "."
-    // gets the writer's own extension.
-    void WriteMCD(std::string strPath);
-    void WriteMEM(std::string strPath);
-    void WriteMLB(std::string strPath);
-    void WriteMC(std::string strPath);
-    void WriteGME(std::string strPath);
-    void WriteDDF(std::string strPath);
-
-    // The five image containers differ only in header and extension.
+    // The two writers: one for every container that holds a card image, one for the Memory
+    // Library. Each takes the target path as given; a path without any "." gets the extension
+    // of nFormat's row.
     void WriteImage(const std::string& strPath, CardFormat nFormat);
+    void WriteLibrary(const std::string& strPath, CardFormat nFormat);
 
     // Whether writing the file strTarget in nFormat must write every save, because the places
     // the records had when loaded say nothing about that file.
