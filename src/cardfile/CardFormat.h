@@ -60,9 +60,9 @@ static_assert(kFlagsOffset == 38);
 static_assert(kFlagsOffset + static_cast<std::size_t>(cardlayout::kSlotCount) < kGmeHeaderSize);
 } // namespace dexdrive
 
-// What each container is and how it is named: the one place that knows the containers. The
-// loader, the writers, check, content detection, Open, New, Convert, the save prompt, the
-// card-type dialog and the command-line tool all read it instead of testing codes.
+// What each container is and how it is named, one row per container: whatever differs between
+// containers (header, signature, extensions, filters, the card-type button) is read from here
+// by the loader, the writers, check, content detection and the front ends.
 struct CardFormatInfo {
     CardFormat code;
     const char* label;          // "MCD"
