@@ -62,6 +62,11 @@ public:
     void AddBlock(const cardlayout::Frame& frame, const cardlayout::Block& block,
                   std::int32_t nSlot);
 
+    // Whether the save was removed from its card since the card was read (Delete, Clear, Cut, the
+    // source of a Move): the lists, the numbering of saves and the writers pass over it. Another
+    // thing than a save the console deleted (IsConsoleDeleted), which is still listed.
+    bool IsRemoved() const { return m_bDeleted == 1; }
+
     // Whether the console deleted the save: its first frame is a first block in the deleted
     // life (0xA1). A console deletes by flipping the state of each block and nothing more, so
     // such a save is still whole unless a later save took one of its blocks.

@@ -6,11 +6,14 @@
 #include "platform/CFile.h"
 #include "platform/CSafeFile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // A card image has 15 blocks for saves; a card whose saves need more cannot be written into one.
@@ -29,6 +32,57 @@ inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
 // and the writers all pass over marked records.
 class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
 
+// The records a card lists, in record order: those not removed since the card was read. Entry i
+// of a card's save list stands for the i-th of them; a walk over them is one pass, where
+// LiveRecord(i) for each i would walk from the first every time.
+template <class Record> class ListedRecords {
+    using Owner = std::conditional_t<std::is_const_v<Record>, const std::unique_ptr<CMemRecord>,
+                                     std::unique_ptr<CMemRecord>>;
+
+public:
+    class iterator {
+    public:
+        using value_type = std::remove_const_t<Record>;
+        using reference = Record&;
+        using pointer = Record*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        iterator(Owner* at, Owner* end) : m_at(at), m_end(end) { Skip(); }
+        Record& operator*() const { return **m_at; }
+        Record* operator->() const { return m_at->get(); }
+        iterator& operator++() {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void Skip() {
+            while (m_at != m_end && (*m_at)->IsRemoved()) {
+                ++m_at;
+            }
+        }
+        Owner* m_at = nullptr;
+        Owner* m_end = nullptr;
+    };
+
+    ListedRecords(Owner* first, Owner* last) : m_first(first), m_last(last) {}
+    iterator begin() const { return iterator(m_first, m_last); }
+    iterator end() const { return iterator(m_last, m_last); }
+
+private:
+    Owner* m_first;
+    Owner* m_last;
+};
+
 class CMemCard {
 public:
     CMemCard();
@@ -40,6 +94,11 @@ public:
     // content overrules where it plainly is another container (FormatOfContent), or the user,
     // whose word stands.
     enum class FormatFrom { Name, User };
+
+    // Reads the card file at strPath, in the container the user chose or, when chosen is empty,
+    // the one FormatOfCardFile decides from its content and name. Every door that reads a card
+    // file from a path the user gave comes through here. Errors as LoadFile.
+    void Open(const std::string& strPath, std::optional<CardFormat> chosen = std::nullopt);
 
     // Reads the file named by m_strFileName in the container m_nFormat names, or the one its
     // content is (see FormatFrom); m_nFormat is then that container, so that every later write
@@ -82,12 +141,21 @@ public:
     // 0 <= nIndex < m_nCount.
     void SelectRecord(int nIndex);
 
-    // Marks the save with visible number nIndex (counting only records not marked deleted)
-    // deleted and changed. Out-of-range numbers change nothing.
+    // Removes the save at list entry nIndex: its record is marked removed and changed, and the
+    // card modified. Out-of-range numbers change nothing.
     void DeleteRecord(int nIndex);
 
-    // Marks every record deleted and changed.
+    // Removes every save: each record is marked removed and changed, and the card modified when
+    // it listed any.
     void DeleteAllRecords();
+
+    // The records the card lists, in list order.
+    ListedRecords<CMemRecord> Listed() {
+        return {m_records.data(), m_records.data() + m_records.size()};
+    }
+    ListedRecords<const CMemRecord> Listed() const {
+        return {m_records.data(), m_records.data() + m_records.size()};
+    }
 
     // The record that list entry nIndex stands for: the nIndex-th record not marked deleted,
     // in the card's record order; null when there is no such entry.
@@ -110,7 +178,8 @@ public:
     bool HoldsSameSave(const CMemRecord& rec) const;
 
     // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
-    // is not marked deleted and stands at list position nSlot. Returns the new record.
+    // is not marked deleted and stands at list position nSlot; the card is then modified. Returns
+    // the new record.
     CMemRecord& AppendCopy(const CMemRecord& src, int nSlot);
 
     // Brings back the save with visible number nIndex, which the console deleted: every block

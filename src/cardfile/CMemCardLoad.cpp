@@ -197,6 +197,14 @@ void ReadImage(CardImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& 
 
 } // namespace
 
+void CMemCard::Open(const std::string& strPath, std::optional<CardFormat> chosen) {
+    m_strFileName = strPath;
+    // The name's format is only where the load starts: the content decides, as FormatOfCardFile
+    // does, unless the user chose.
+    m_nFormat = chosen.value_or(FormatOfName(strPath));
+    LoadFile(chosen ? FormatFrom::User : FormatFrom::Name);
+}
+
 void CMemCard::LoadFile(FormatFrom from) {
     m_namedFormat.reset();
     m_nMissingBytes = 0;
@@ -288,10 +296,7 @@ std::optional<FileState> CMemCard::DiskState() const {
 
 std::string CMemCard::LoadNote() const {
     if (m_namedFormat) {
-        const std::string is = GetCardFormatInfo(m_nFormat).name;
-        return m_strFileName + " holds a " + is + ", not the " +
-               GetCardFormatInfo(*m_namedFormat).name +
-               " its name says; it is read and written as a " + is + ".";
+        return ContentOverrulesNameNote(m_strFileName, *m_namedFormat, m_nFormat);
     }
     if (m_nMissingBytes > 0) {
         return m_strFileName + " is " + Grouped(m_nMissingBytes) +

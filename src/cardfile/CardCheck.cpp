@@ -269,18 +269,41 @@ std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat f
     return out;
 }
 
-std::vector<Finding> CheckFile(const std::string& path, CardFormat format) {
-    CFile file(path, CFile::Mode::Read);
-    const std::uint64_t length = file.GetLength();
+namespace {
+
+std::vector<Finding> CheckOpenFile(CFile& file, std::uint64_t length, CardFormat format) {
     // An image is judged from its container's bytes, whatever follows them; a Memory Library
     // file entry by entry, up to the most a card manager keeps.
     const CardFormatInfo& info = GetCardFormatInfo(format);
     const std::uint64_t most = info.isImage ? info.headerSize + kImageSize
                                             : std::uint64_t{kMaxCheckedEntries} * kMlbEntrySize;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, most)));
+    file.Seek(0);
     bytes.resize(file.Read(bytes));
     file.Close();
     return CheckBytes(bytes, format, length);
+}
+
+} // namespace
+
+std::vector<Finding> CheckFile(const std::string& path, CardFormat format) {
+    CFile file(path, CFile::Mode::Read);
+    const std::uint64_t length = file.GetLength();
+    return CheckOpenFile(file, length, format);
+}
+
+CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> chosen) {
+    CFile file(path, CFile::Mode::Read);
+    const std::uint64_t length = file.GetLength();
+    std::array<std::uint8_t, kSignatureBytes> head{};
+    const std::size_t got = chosen ? 0 : file.Read(head);
+    CheckedFile checked{
+        FormatOfCardFile(chosen, path, length, std::span(head).first(got)), std::nullopt, {}};
+    if (!chosen && checked.format != FormatOfName(path)) {
+        checked.namedFormat = FormatOfName(path);
+    }
+    checked.findings = CheckOpenFile(file, length, checked.format);
+    return checked;
 }
 
 } // namespace cardcheck

@@ -3,6 +3,7 @@
 #include "cardfile/CardFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,7 +43,19 @@ const char* KindName(Kind kind);
 std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat format,
                                 std::uint64_t fileLength = 0);
 
-// Reads the file at path (CFileException on failure) and checks it.
+// Reads the file at path (CFileException on failure) and checks it as a file of that container.
 std::vector<Finding> CheckFile(const std::string& path, CardFormat format);
+
+// A card file checked as the container it is read in.
+struct CheckedFile {
+    CardFormat format;                     // as FormatOfCardFile decides
+    std::optional<CardFormat> namedFormat; // the name's, when the content overruled it
+    std::vector<Finding> findings;
+};
+
+// Reads the file at path (CFileException on failure) and checks it in the container the user
+// chose, or else the one it is read in: the same that the loader takes, so that check judges the
+// card every other command sees.
+CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> chosen);
 
 } // namespace cardcheck

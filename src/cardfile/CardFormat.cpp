@@ -246,6 +246,28 @@ CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
     return *plain;
 }
 
+CardFormat FormatOfName(std::string_view path) {
+    return CardFormatFromExtension(FileExtension(path));
+}
+
+CardFormat FormatOfCardFile(std::optional<CardFormat> chosen, std::string_view path,
+                            std::uint64_t length, std::span<const std::uint8_t> head) {
+    if (chosen) {
+        return *chosen;
+    }
+    return FormatOfContent(FormatOfName(path), length, head);
+}
+
+CardFormat FormatToWrite(std::optional<CardFormat> chosen, std::string_view path) {
+    return chosen.value_or(FormatOfName(path));
+}
+
+std::string ContentOverrulesNameNote(const std::string& path, CardFormat named, CardFormat is) {
+    const std::string isName = GetCardFormatInfo(is).name;
+    return path + " holds a " + isName + ", not the " + GetCardFormatInfo(named).name +
+           " its name says; it is read and written as a " + isName + ".";
+}
+
 std::string AllSupportFilter() {
     std::string patterns;
     for (const bool bImages : {true, false}) {

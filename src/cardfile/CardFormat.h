@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,6 +124,24 @@ CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
 
 // The bytes FormatOfContent looks at.
 inline constexpr std::size_t kSignatureBytes = 16;
+
+// The format a card file's name gives it: the one its extension names, kFormatMCD otherwise.
+CardFormat FormatOfName(std::string_view path);
+
+// The container a card file is read in, decided here for every way a card file arrives (the
+// window's Open, its command line, a drop, each card operand of the command-line tool): the
+// format the user chose stands; otherwise the file's content, where it plainly is a container
+// (FormatOfContent); otherwise its name. length is the file's length and head its first bytes,
+// as many as there are up to kSignatureBytes.
+CardFormat FormatOfCardFile(std::optional<CardFormat> chosen, std::string_view path,
+                            std::uint64_t length, std::span<const std::uint8_t> head);
+
+// The container a card file is written in when it is written anew: the format the user chose,
+// otherwise the one its name gives.
+CardFormat FormatToWrite(std::optional<CardFormat> chosen, std::string_view path);
+
+// What the user is told when a file's content overruled its name: one sentence naming the file.
+std::string ContentOverrulesNameNote(const std::string& path, CardFormat named, CardFormat is);
 
 // The extension of a path's file name as Open sees it: the text after its last ".", empty when
 // the file name has none.

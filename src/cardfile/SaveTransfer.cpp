@@ -16,4 +16,14 @@ const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save) {
     return nullptr;
 }
 
+const char* RefusalOfConvert(CardFormat from, CardFormat to) {
+    if (to == from) {
+        return kSameFormatMessage;
+    }
+    if (from == kFormatMLB) {
+        return kLibrarySourceMessage;
+    }
+    return nullptr;
+}
+
 } // namespace savetransfer

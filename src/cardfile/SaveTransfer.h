@@ -3,13 +3,15 @@
 #include "card/CMemRecord.h"
 #include "cardfile/CMemCard.h"
 
-// The rules by which a save may go from one card onto another, for the window's Copy and Move
-// and for the command-line tool alike. Each check gives the message that refuses the transfer,
-// or null when the transfer may go on.
+// The rules by which a save may go from one card onto another, and a card into another container,
+// for the window's Copy, Move and Convert and for the command-line tool alike. Each check gives
+// the message that refuses the transfer, or null when the transfer may go on.
 namespace savetransfer {
 
 inline constexpr char kCardFullMessage[] = "另一个记忆卡已满";
 inline constexpr char kSameSaveMessage[] = "另一记忆卡已存在同样记录!";
+inline constexpr char kSameFormatMessage[] = "类型相同!不必转换";
+inline constexpr char kLibrarySourceMessage[] = "本卡为记忆库格式,建议用拷贝方法.";
 
 // Before the save is known: a card image whose saves already use every block takes none.
 const char* RefusalOfTarget(const CMemCard& target);
@@ -18,5 +20,10 @@ const char* RefusalOfTarget(const CMemCard& target);
 // code and title) already on the target. Room comes first, as it does before the save is known:
 // a card without room refuses any save, whether or not it holds this one.
 const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save);
+
+// Converting a card read as `from` into a new file of container `to`: nothing to do when the two
+// are the same (a Memory Library card into a Memory Library file is told so too), and a Memory
+// Library card's saves reach another container by Copy or Move instead.
+const char* RefusalOfConvert(CardFormat from, CardFormat to);
 
 } // namespace savetransfer

@@ -1,6 +1,7 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/CardFormat.h"
+#include "cardfile/SaveTransfer.h"
 #include "commands/CCardTypeDlg.h"
 
 #include <optional>
@@ -17,14 +18,8 @@ void CQuillboxDlg::OnConvert() {
     const CardFormat target = CardFormatFromCode(dlg.m_nCardFormat);
     const CardFormatInfo& info = GetCardFormatInfo(target);
 
-    if (target == m_pCurCard->m_nFormat) {
-        m_pHost->MessageBox("类型相同!不必转换", "Message", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (m_pCurCard->m_nFormat == kFormatMLB) {
-        // Its saves reach another container by Copy or Move.
-        m_pHost->MessageBox("本卡为记忆库格式,建议用拷贝方法.", "Message",
-                            MB_OK | MB_ICONINFORMATION);
+    if (const char* pszRefusal = savetransfer::RefusalOfConvert(m_pCurCard->m_nFormat, target)) {
+        m_pHost->MessageBox(pszRefusal, "Message", MB_OK | MB_ICONINFORMATION);
         return;
     }
 

@@ -43,12 +43,10 @@ void CQuillboxDlg::OnNewCard() {
     // should the write fail.
     CMemCard& card = PutCurrentCard(std::make_unique<CMemCard>());
     card.CreateFile(strPath, format);
-    card.m_nFormat = format;
-    card.m_strFileName = strPath;
-    card.LoadFile();
+    card.Open(strPath, format);
 
     m_pCurList = &CurSlot().m_list;
-    PrepareSlotImageList();
+    CurSlot().PrepareImageList();
     m_pHost->SetDlgItemText(IDC_FILENAME, card.m_strFileName);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, "0");
 }

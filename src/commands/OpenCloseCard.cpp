@@ -20,10 +20,6 @@ std::string OpenFileFilter() {
     return filter;
 }
 
-constexpr UINT kSlotImageListFlags = ILC_COLOR16;
-constexpr int kSlotImageListInitial = 15;
-constexpr int kSlotImageListGrow = 100;
-
 } // namespace
 
 bool CQuillboxDlg::BeginOpen() {
@@ -71,12 +67,11 @@ void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
     }
 
     CMemCard& card = *m_pCurCard;
-    card.m_nFormat = CardFormatFromExtension(FileExtension(m_strOpenPath));
     card.m_strFileName = m_strOpenPath;
     m_pHost->SetDlgItemText(IDC_FILENAME, m_strOpenPath);
     // A file that cannot be read ends the command here; the slot keeps the card with its name
     // and no saves.
-    card.LoadFile();
+    card.Open(m_strOpenPath);
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);
@@ -106,22 +101,13 @@ void CQuillboxDlg::OnCloseCard() {
     CloseCurrentCard();
 }
 
-void CQuillboxDlg::PrepareSlotImageList() {
-    if (!*m_pCurImgList) {
-        m_pCurImgList->Create(cardlayout::kIconSide, cardlayout::kIconSide, kSlotImageListFlags,
-                              kSlotImageListInitial, kSlotImageListGrow);
-    }
-    m_pCurList->SetImageList(m_pCurImgList, LVSIL_SMALL);
-}
-
 void CQuillboxDlg::FillSaveList(const CMemCard& card) {
-    PrepareSlotImageList();
-    // Right after a load no record is marked deleted, so entry i stands for record i and shows
-    // image i.
+    CCardSlot& slot = CurSlot();
+    // A card without saves still gets its image list, ready for the first save to come.
+    slot.PrepareImageList();
+    // Right after a load no record is marked deleted, so entry i stands for record i.
     int i = 0;
     for (const auto& rec : card.m_records) {
-        m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
-        InsertSaveEntry(*m_pCurList, i, *rec, i);
-        ++i;
+        PutSaveEntry(slot, i++, *rec);
     }
 }

@@ -45,10 +45,6 @@ constexpr const char kUsageNotes[] =
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
 
-// The Convert command of the window refuses these two cases with these words.
-constexpr const char kSameFormatMessage[] = "类型相同!不必转换";
-constexpr const char kLibrarySourceMessage[] = "本卡为记忆库格式,建议用拷贝方法.";
-
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -124,11 +120,6 @@ void AddFileOperand(CLI::App& command, const std::string& name, std::string& pat
     command.add_option(name, path)->required()->check(FileNameCheck());
 }
 
-// The format Open would give the file: the one its extension names, mcd otherwise.
-CardFormat FormatOfPath(const std::string& path) {
-    return CardFormatFromExtension(FileExtension(path));
-}
-
 std::string WithExtension(const std::string& path, const char* dottedExtension) {
     return PathHasNoDot(path) ? path + dottedExtension : path;
 }
@@ -136,9 +127,7 @@ std::string WithExtension(const std::string& path, const char* dottedExtension) 
 // Reads the card in the format the user named, which stands, or else in the one its extension
 // names, which the file's content overrules where it plainly is another container.
 void LoadCard(CMemCard& card, const std::string& path, std::optional<CardFormat> format) {
-    card.m_strFileName = path;
-    card.m_nFormat = format.value_or(FormatOfPath(path));
-    card.LoadFile(format ? CMemCard::FormatFrom::User : CMemCard::FormatFrom::Name);
+    card.Open(path, format);
 }
 
 // What the loader found out about the file (its content overruled its name, it is short), on a
@@ -164,13 +153,14 @@ std::string OwnFilePath(const std::string& path) {
 
 // A card file read to be changed and written back into itself.
 struct OpenedCard {
-    OpenedCard(const std::string& path, CardFormat format) : strPath(path), nFormat(format) {
+    OpenedCard(const std::string& path, std::optional<CardFormat> format) : strPath(path) {
         LoadCard(card, OwnFilePath(path), format);
     }
 
-    // Writes the card into the file it was read from, and says so.
+    // Writes the card into the file it was read from, in the container it was read as, and says
+    // so.
     void WriteBack(std::ostream& out) {
-        card.SaveFile(card.m_strFileName, nFormat);
+        card.SaveFile(card.m_strFileName, card.m_nFormat);
         out << strPath << '\n';
     }
 
@@ -186,7 +176,6 @@ struct OpenedCard {
     }
 
     std::string strPath; // as the user named it
-    CardFormat nFormat;
     CMemCard card;
 };
 
@@ -230,15 +219,17 @@ struct CheckArguments {
     std::string card;
 };
 
-int RunCheck(const CheckArguments& a, std::ostream& out) {
-    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
-    const auto findings = cardcheck::CheckFile(a.card, format);
-    if (a.json) {
-        cli::WriteFindingsJson(findings, a.card, format, out);
-    } else {
-        cli::WriteFindings(findings, out);
+int RunCheck(const CheckArguments& a, std::ostream& out, std::ostream& err) {
+    const cardcheck::CheckedFile checked = cardcheck::CheckCardFile(a.card, a.format);
+    if (checked.namedFormat) {
+        err << ContentOverrulesNameNote(a.card, *checked.namedFormat, checked.format) << '\n';
     }
-    return findings.empty() ? kExitDone : kExitRefused;
+    if (a.json) {
+        cli::WriteFindingsJson(checked.findings, a.card, checked.format, out);
+    } else {
+        cli::WriteFindings(checked.findings, out);
+    }
+    return checked.findings.empty() ? kExitDone : kExitRefused;
 }
 
 Action BindCheck(CLI::App& command) {
@@ -246,7 +237,7 @@ Action BindCheck(CLI::App& command) {
     AddFormatOption(command, "--format", a->format);
     command.add_flag("--json", a->json);
     AddFileOperand(command, "CARD", a->card);
-    return [a](std::ostream& out) { return RunCheck(*a, out); };
+    return [a](std::ostream& out, std::ostream& err) { return RunCheck(*a, out, err); };
 }
 
 // convert [--from F] [--to F] [--force] SRC DST
@@ -271,15 +262,10 @@ std::string ConvertCard(const ConvertArguments& a, const std::string& src, const
     CMemCard card;
     LoadCard(card, src, a.from);
     const CardFormat from = card.m_nFormat;
-    const CardFormat to = a.to.value_or(FormatOfPath(dst));
+    const CardFormat to = FormatToWrite(a.to, dst);
 
-    // The same order as the window's Convert: a Memory Library card converted to a Memory
-    // Library file is told the formats are the same.
-    if (to == from) {
-        throw Refusal(kSameFormatMessage);
-    }
-    if (from == kFormatMLB) {
-        throw Refusal(kLibrarySourceMessage);
+    if (const char* pszRefusal = savetransfer::RefusalOfConvert(from, to)) {
+        throw Refusal(pszRefusal);
     }
 
     // What the loader found matters from here on, where the card is written.
@@ -459,7 +445,7 @@ struct NewArguments {
 };
 
 int RunNew(const NewArguments& a, std::ostream& out) {
-    const CardFormat format = a.format.value_or(FormatOfPath(a.card));
+    const CardFormat format = FormatToWrite(a.format, a.card);
     // The existence test comes after the extension is added, so that the file asked about is
     // the file that gets written.
     const std::string path = WithExtension(a.card, GetCardFormatInfo(format).newExtension);
@@ -493,8 +479,8 @@ struct TransferArguments {
 };
 
 int RunTransfer(const TransferArguments& a, bool bMove, std::ostream& out) {
-    OpenedCard source(a.src, a.from.value_or(FormatOfPath(a.src)));
-    OpenedCard target(a.dst, a.to.value_or(FormatOfPath(a.dst)));
+    OpenedCard source(a.src, a.from);
+    OpenedCard target(a.dst, a.to);
 
     // The window's checks in the window's order: a full target before the save is looked for.
     if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
@@ -505,7 +491,7 @@ int RunTransfer(const TransferArguments& a, bool bMove, std::ostream& out) {
         throw Refusal(pszRefusal);
     }
     // The window asks whether to restore such a save first; a script says so with undelete.
-    if (target.nFormat == kFormatMLB && save.IsConsoleDeleted()) {
+    if (target.card.m_nFormat == kFormatMLB && save.IsConsoleDeleted()) {
         throw Refusal("\"" + cli::TerminalText(save.m_strTitle) +
                       "\" was deleted on the console, and a Memory Library file keeps only "
                       "saves in use; restore it first with undelete");
@@ -549,7 +535,7 @@ struct DeleteArguments {
 };
 
 int RunDelete(const DeleteArguments& a, std::ostream& out) {
-    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard card(a.card, a.format);
     card.Save(a.nIndex);
     card.card.DeleteRecord(a.nIndex);
     card.WriteBack(out);
@@ -573,7 +559,7 @@ struct UndeleteArguments {
 };
 
 int RunUndelete(const UndeleteArguments& a, std::ostream& out) {
-    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard card(a.card, a.format);
     card.Save(a.nIndex);
     const UndeleteResult result = card.card.Undelete(a.nIndex);
     if (!result.IsRestored()) {
@@ -599,7 +585,7 @@ struct ClearArguments {
 };
 
 int RunClear(const ClearArguments& a, std::ostream& out) {
-    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard card(a.card, a.format);
     // As the window's Clear on an empty list: nothing to do, and nothing is written.
     if (card.card.CountLiveRecords() == 0) {
         return kExitDone;
@@ -631,7 +617,7 @@ int RunExport(const ExportArguments& a, std::ostream& out) {
     if (!a.force && CFile::Exists(path)) {
         throw Refusal(path + " exists; use --force to replace it");
     }
-    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard card(a.card, a.format);
     WriteMcs(card.Save(a.nIndex), path, true);
     out << path << '\n';
     return kExitDone;
@@ -656,7 +642,7 @@ struct ImportArguments {
 };
 
 int RunImport(const ImportArguments& a, std::ostream& out) {
-    OpenedCard target(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard target(a.card, a.format);
     // Copy's checks in Copy's order: a full card is refused before the file is read.
     if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
         throw Refusal(pszRefusal);
@@ -707,7 +693,7 @@ int RunIcon(const IconArguments& a, std::ostream& out) {
     if (!a.force && CFile::Exists(path)) {
         throw Refusal(path + " exists; use --force to replace it");
     }
-    OpenedCard card(a.card, a.format.value_or(FormatOfPath(a.card)));
+    OpenedCard card(a.card, a.format);
     cli::WritePng(iconstrip::Make(card.Save(a.nIndex), a.nScale), path, true);
     out << path << '\n';
     return kExitDone;
