@@ -108,7 +108,7 @@ public:
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;
     std::uint8_t m_bDeleted = 0;
-    std::int32_t m_nSlot = 0;
+    std::int32_t m_nSlot = 0; // the record's position on its card (not a window's slot)
     cardlayout::Frame m_frame{};
     cardlayout::Block m_block{};
     std::string m_strProductCode;

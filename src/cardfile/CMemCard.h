@@ -27,10 +27,17 @@ public:
 // all of its entries in memory, so a larger file is refused rather than let grow without end.
 inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
 
-// One card file loaded into a slot. The card owns its records; a record is never removed
-// while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
-// and the writers all pass over marked records.
 class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
+
+// Words that mean one thing each, here and in every front end:
+// - a slot is MemCard1 or MemCard2 of the window, each holding one card;
+// - a record's position (m_nSlot) is where its first block sits on the card image, or its
+//   entry in a Memory Library file;
+// - a list entry (nIndex, nItem) counts only the records the card lists (Listed);
+// - a save removed since the card was read (IsRemoved: Delete, Clear, Cut, a Move's source) is
+//   gone from the lists and from the next write, though its record stays while the card lives;
+// - a save deleted on the console (IsConsoleDeleted) is still listed, greyed, and can be
+//   restored.
 
 // The records a card lists, in record order: those not removed since the card was read. Entry i
 // of a card's save list stands for the i-th of them; a walk over them is one pass, where
@@ -83,6 +90,9 @@ private:
     Owner* m_last;
 };
 
+// One card file loaded into a slot. The card owns its records; a record is never removed
+// while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
+// and the writers all pass over marked records.
 class CMemCard {
 public:
     CMemCard();
