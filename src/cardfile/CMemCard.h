@@ -23,10 +23,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The most entries a Memory Library file may have, each one block of a save: reading one keeps
-// all of its entries in memory, so a larger file is refused rather than let grow without end.
-inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
-
 class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
 
 // Words that mean one thing each, here and in every front end:

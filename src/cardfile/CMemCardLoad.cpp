@@ -112,10 +112,6 @@ std::string Grouped(std::uint64_t n) {
     return digits;
 }
 
-std::uint64_t LibraryEntries(std::uint64_t length) {
-    return (length + kMlbEntrySize - 1) / kMlbEntrySize;
-}
-
 // Every entry that starts inside the file is read, a short last one included; the entry number
 // counts skipped entries too, so it stays the place in the file. A kept entry (one that
 // savechain::StartsLibrarySave passes) takes the entries behind it that the save-chain rule
@@ -244,12 +240,9 @@ void CMemCard::LoadFile(FormatFrom from) {
         const CardFormatInfo& info = GetCardFormatInfo(m_nFormat);
         std::uint64_t whole = 0;
         if (!info.isImage) {
-            const std::uint64_t entries = LibraryEntries(length);
-            if (entries > kMaxLibraryEntries) {
-                throw CFileException(m_strFileName, "read",
-                                     "it has " + Grouped(entries) +
-                                         " entries; a Memory Library file may have at most " +
-                                         Grouped(kMaxLibraryEntries));
+            const std::uint64_t entries = LibraryEntryCount(length);
+            if (const std::string tooLarge = LibraryTooLarge(length); !tooLarge.empty()) {
+                throw CFileException(m_strFileName, "read", tooLarge);
             }
             image.reset();
             state.contentHash = ReadLibrary(file, entries, m_records);

@@ -14,7 +14,6 @@ namespace {
 using namespace cardlayout;
 
 constexpr std::size_t kSizeOffset = 0x04;
-constexpr std::uint32_t kMaxCheckedEntries = 4096;
 
 std::string Pos(int p) {
     return "position " + std::to_string(p);
@@ -218,6 +217,8 @@ const char* KindName(Kind kind) {
     switch (kind) {
     case Kind::FileLength:
         return "file-length";
+    case Kind::TooLarge:
+        return "too-large";
     case Kind::CheckByte:
         return "check-byte";
     case Kind::BrokenChain:
@@ -264,6 +265,14 @@ std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat f
                                " bytes into an entry of " + std::to_string(kMlbEntrySize),
                            true});
         }
+        // Past the limit, no command reads the file at all: that says more than what is wrong
+        // with the entries looked at.
+        if (const std::string tooLarge = LibraryTooLarge(length); !tooLarge.empty()) {
+            out.push_back({Kind::TooLarge, -1,
+                           "the file is not read: " + tooLarge + " (the entries after " +
+                               std::to_string(kMaxLibraryEntries) + " are not checked)",
+                           false});
+        }
         CheckLibrary(out, file);
     }
     return out;
@@ -275,8 +284,8 @@ std::vector<Finding> CheckOpenFile(CFile& file, std::uint64_t length, CardFormat
     // An image is judged from its container's bytes, whatever follows them; a Memory Library
     // file entry by entry, up to the most a card manager keeps.
     const CardFormatInfo& info = GetCardFormatInfo(format);
-    const std::uint64_t most = info.isImage ? info.headerSize + kImageSize
-                                            : std::uint64_t{kMaxCheckedEntries} * kMlbEntrySize;
+    const std::uint64_t most =
+        info.isImage ? info.headerSize + kImageSize : kMaxLibraryEntries * kMlbEntrySize;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, most)));
     file.Seek(0);
     bytes.resize(file.Read(bytes));

@@ -246,6 +246,28 @@ CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
     return *plain;
 }
 
+namespace {
+
+// 110784 as "110,784": numbers of bytes read more easily so.
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    }
+    return digits;
+}
+
+} // namespace
+
+std::string LibraryTooLarge(std::uint64_t length) {
+    const std::uint64_t entries = LibraryEntryCount(length);
+    if (entries <= kMaxLibraryEntries) {
+        return {};
+    }
+    return "it has " + Grouped(entries) + " entries; a Memory Library file may have at most " +
+           Grouped(kMaxLibraryEntries);
+}
+
 CardFormat FormatOfName(std::string_view path) {
     return CardFormatFromExtension(FileExtension(path));
 }

@@ -98,6 +98,20 @@ inline constexpr std::size_t kMlbBlockOffset = 2 * cardlayout::kFrameSize;
 inline constexpr std::size_t kMlbEntrySize = kMlbBlockOffset + cardlayout::kBlockSize;
 static_assert(kMlbEntrySize == 8448);
 
+// The most entries a Memory Library file may have, each one block of a save: reading one keeps
+// all of its entries in memory, so a larger file is refused rather than let grow without end.
+inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
+
+// The entries of a Memory Library file of that length: every entry that starts inside the file,
+// a short last one included.
+inline constexpr std::uint64_t LibraryEntryCount(std::uint64_t length) {
+    return (length + kMlbEntrySize - 1) / kMlbEntrySize;
+}
+
+// Why a Memory Library file of that length is not read, in words that follow "it has": empty
+// when it is within kMaxLibraryEntries.
+std::string LibraryTooLarge(std::uint64_t length);
+
 // Bytes before the card image in a file of that container.
 std::size_t ImageHeaderSize(CardFormat format);
 
