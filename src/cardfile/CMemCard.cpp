@@ -79,6 +79,10 @@ bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
     });
 }
 
+bool CMemCard::Keeps(const CMemRecord& rec) const {
+    return GetCardFormatInfo(m_nFormat).isImage || rec.KeptByLibrary();
+}
+
 CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
     auto rec = std::make_unique<CMemRecord>();
     *rec = src;

@@ -183,6 +183,10 @@ public:
     // one title are one save to the user, and a card holding both only confuses.
     bool HoldsSameSave(const CMemRecord& rec) const;
 
+    // Whether the card's container keeps rec when it is written: a card image keeps every save,
+    // a Memory Library file only those it lists again when read (CMemRecord::KeptByLibrary).
+    bool Keeps(const CMemRecord& rec) const;
+
     // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
     // is not marked deleted and stands at list position nSlot; the card is then modified. Returns
     // the new record.
