@@ -6,7 +6,6 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/RunCli.h"
-#include "cli/SaveListing.h"
 
 #include <CLI/CLI.hpp>
 
@@ -38,7 +37,7 @@ int RunTransfer(const TransferArguments& a, bool bMove, const Io& io) {
     }
     // The window asks whether to restore such a save first; a script says so with undelete.
     if (target.card.m_nFormat == kFormatMLB && save.IsConsoleDeleted()) {
-        throw Refusal("\"" + TerminalText(save.m_strTitle) +
+        throw Refusal("\"" + save.TitleText() +
                       "\" was deleted on the console, and a Memory Library file keeps only "
                       "saves in use; restore it first with undelete");
     }
