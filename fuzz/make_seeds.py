@@ -4,6 +4,9 @@ the repository and a few cards made here. Run it again only to change the seeds;
 use the committed files.
 
     fuzz/make_seeds.py [FIXTURES_DIR]     (default: ../shared/fixtures/cards beside the repo)
+
+The single-save seeds also take the .psv file from the folder of other formats beside it
+(FIXTURES_DIR/../formats).
 """
 import os
 import struct
@@ -12,6 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "shared",
                                                                "fixtures", "cards")
+FORMATS = os.path.join(FIXTURES, "..", "formats")
 
 MCD, MEM, MLB, MC, GME, DDF = range(6)
 HEADER = {MCD: 0, MEM: 64, MLB: 0, MC: 0, GME: 3904, DDF: 0}
@@ -23,8 +27,8 @@ STAYS_BROKEN = 0x80
 NONE = 0xFF
 
 
-def fixture(name):
-    with open(os.path.join(FIXTURES, name), "rb") as f:
+def fixture(name, folder=FIXTURES):
+    with open(os.path.join(folder, name), "rb") as f:
         return f.read()
 
 
@@ -57,21 +61,41 @@ def library(entries, short_last=False):
     return out[:-BLOCK // 2] if short_last else out
 
 
+def chain(image, p, header=0):
+    """The (frame, block) of each block of the save starting at position p, following its
+    links."""
+    card = image[header:]
+    entries, q, seen = [], p, set()
+    while 0 <= q < SLOTS and q not in seen and len(seen) < SLOTS:
+        seen.add(q)
+        f = card[FRAME * (q + 1):FRAME * (q + 2)]
+        entries.append((f, card[BLOCK * (q + 1):BLOCK * (q + 2)]))
+        q = struct.unpack("<H", f[8:10])[0]
+    return entries
+
+
 def image_to_library(image, header=0):
     """The saves of a card image as Memory Library entries, following each save's links."""
-    card = image[header:]
-    frames = [card[FRAME * (p + 1):FRAME * (p + 2)] for p in range(SLOTS)]
-    blocks = [card[BLOCK * (p + 1):BLOCK * (p + 2)] for p in range(SLOTS)]
     entries = []
     for p in range(SLOTS):
-        if frames[p][0] != 0x51:
-            continue
-        q, seen = p, set()
-        while 0 <= q < SLOTS and q not in seen and len(seen) < SLOTS:
-            seen.add(q)
-            entries.append((frames[q], blocks[q]))
-            q = struct.unpack("<H", frames[q][8:10])[0]
+        if image[header + FRAME * (p + 1)] == 0x51:
+            entries += chain(image, p, header)
     return library(entries)
+
+
+def mcs(entries):
+    """A .mcs file: the save's first frame, then its blocks."""
+    return entries[0][0] + b"".join(b for _, b in entries)
+
+
+def psv(name, blocks, start=0x84):
+    """A .psv file: the header naming the save, then its blocks from offset start."""
+    data = b"".join(blocks)
+    head = bytearray(start)
+    head[0:4] = b"\0VSP"
+    head[0x3C:0x48] = struct.pack("<III", 1, len(data), start)
+    head[0x64:0x64 + len(name)] = name
+    return bytes(head) + data
 
 
 def with_header(image, container):
@@ -153,6 +177,23 @@ def main():
         MEM, TWICE | HARD_LINK, MLB, with_header(fixture("jp-titles-reserved-bytes.mcd"), MEM),
         made_library, delete=4, copies=2, fault_at=40, fault_stride=5))
     write("save", "empty-files", save_seed(MEM, OWN, MEM, b""))
+
+    # The single-save reader: the target reads each input as a .mcs file, as a .psv file and as
+    # bare blocks, so each seed is one of those forms.
+    two_block = fixture("two-block-saves.mcr")
+    write("single_save", "mcs-two-block", mcs(chain(two_block, 0)))
+    write("single_save", "mcs-jp-20-char-name", mcs(chain(fixture("full-15-saves-jp.mcr"), 1)))
+    write("single_save", "mcs-deleted-chain",
+          mcs(chain(fixture("deleted-jp-title-no-nul.mcr"), 5)))
+    # Three blocks whose first frame's size says two.
+    write("single_save", "mcs-size-says-two", mcs(
+        [(frame(0x51, 2 * BLOCK, 1, b"BESLES-000"), block(b"first"))] + three_entry_save[1:3]))
+    write("single_save", "psv-ps3", fixture("ps3-single-save.psv", FORMATS))
+    write("single_save", "psv-two-block-gap",
+          psv(b"BASLUS-010131B-1", [b for _, b in chain(two_block, 2)], start=0x200))
+    write("single_save", "blocks-one", chain(one_deleted, 1)[0][1])
+    write("single_save", "blocks-three",
+          b"".join(b for _, b in chain(fixture("three-block-ff-free.mcd"), 0)))
 
 
 if __name__ == "__main__":

@@ -3,13 +3,13 @@
 # over a copy of the committed corpus in fuzz/corpus/, so that a run never adds files to the
 # repository. Fails when a target crashes or one of its checks fails; the input that did it is
 # kept in build/fuzz/findings/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: load save (default both)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: load save single_save (default all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(load save)
+[ ${#targets[@]} -eq 0 ] && targets=(load save single_save)
 
 scripts/setup.sh --fuzz
 jobs=${FUZZ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -5,6 +5,7 @@
 #   scripts/setup.sh --nogui  only what the card model, the command-line tool and their tests need
 #   scripts/setup.sh --package  everything, and what scripts/package.sh needs to build and check
 #                               the .deb
+#   scripts/setup.sh --clang    everything, and clang to build it with (the clang preset)
 #   scripts/setup.sh --fuzz     what the libFuzzer targets need (scripts/fuzz.sh)
 set -euo pipefail
 
@@ -24,6 +25,9 @@ case "${1:-}" in
     if [ "${1:-}" = "--package" ]; then
         # scripts/package.sh judges the .deb with lintian.
         packages+=(lintian)
+    fi
+    if [ "${1:-}" = "--clang" ]; then
+        packages+=(clang)
     fi
     if [ "${1:-}" != "--nogui" ]; then
         # Liberation Sans has Arial's metrics (the dialog font); Noto CJK draws the Chinese

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (the dev preset: Debug, warnings as errors).
+#   scripts/test.sh [PRESET]     dev (default), clang, asan or nogui
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-dev}
-if [ "$preset" = nogui ]; then scripts/setup.sh --nogui; else scripts/setup.sh; fi
+case "$preset" in
+nogui | clang) scripts/setup.sh "--$preset" ;;
+*) scripts/setup.sh ;;
+esac
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"

@@ -1,5 +1,7 @@
 #include "app/CCardSlot.h"
 
+#include "card/CardLayout.h"
+#include "platform/WinTypes.h"
 #include "res/Resource.h"
 
 #include <cassert>
@@ -13,6 +15,10 @@ struct SlotTraits {
     const char* pszSavePrompt;
     const char* pszNoFileMessage;
 };
+
+constexpr UINT kImageListFlags = ILC_COLOR16;
+constexpr int kImageListInitial = 15;
+constexpr int kImageListGrow = 100;
 
 constexpr SlotTraits kSlotTraits[] = {
     {IDC_LIST1, IDC_MEMCARD1, "Do you want to save 1st Card?", "MemCard1 has no file!"},
@@ -46,4 +52,16 @@ CMemCard& CCardSlot::SetCard(std::unique_ptr<CMemCard> pCard) {
     assert(!m_pCard && pCard);
     m_pCard = std::move(pCard);
     return *m_pCard;
+}
+
+CImageList& CCardSlot::PrepareImageList() {
+    if (!m_imgList) {
+        m_imgList.Create(cardlayout::kIconSide, cardlayout::kIconSide, kImageListFlags,
+                         kImageListInitial, kImageListGrow);
+    }
+    // Handed over only when the list shows another: the host lays its icons out anew each time.
+    if (m_list.GetImageList(LVSIL_SMALL) != m_imgList.GetSafeHandle()) {
+        m_list.SetImageList(&m_imgList, LVSIL_SMALL);
+    }
+    return m_imgList;
 }

@@ -33,6 +33,11 @@ public:
     // Takes a card into the slot, which must hold none; returns the card now held.
     CMemCard& SetCard(std::unique_ptr<CMemCard> pCard);
 
+    // The slot's image list, made first when the slot has none (16 x 16, 16-bit colour, room
+    // for 15, growing by 100), and handed to the slot's list. The only place a slot's image list
+    // is made: a card left blank by a cancelled Open has none until a save arrives.
+    CImageList& PrepareImageList();
+
     // Null when the slot holds no card.
     std::unique_ptr<CMemCard> m_pCard;
     CListCtrl m_list;

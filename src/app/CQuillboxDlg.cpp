@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cstddef>
 #include <exception>
-#include <ranges>
 #include <string>
 #include <utility>
 
@@ -116,12 +115,13 @@ bool CQuillboxDlg::OnWndMsg(UINT message, int nCode, int nId) {
 }
 
 void CQuillboxDlg::DoDataExchange() {
-    // MemCard2 before MemCard1, the buttons before the lists.
-    for (CCardSlot& slot : m_slots | std::views::reverse) {
-        slot.m_radio.Attach(m_pHost->GetButton(slot.GetButtonId()));
+    // MemCard2 before MemCard1, the buttons before the lists. Reverse iterators rather than
+    // std::views::reverse: clang 14 cannot compile libstdc++ 12's range adaptors.
+    for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it) {
+        it->m_radio.Attach(m_pHost->GetButton(it->GetButtonId()));
     }
-    for (CCardSlot& slot : m_slots | std::views::reverse) {
-        slot.m_list.Attach(m_pHost->GetListView(slot.GetListId()));
+    for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it) {
+        it->m_list.Attach(m_pHost->GetListView(it->GetListId()));
     }
 }
 
@@ -216,7 +216,6 @@ void CQuillboxDlg::OnPopupCut() {
     m_pCurList->DeleteItem(nItem);
     if (m_pCurCard != nullptr) {
         m_pCurCard->DeleteRecord(nItem);
-        m_pCurCard->m_bModified = 1;
     }
 }
 

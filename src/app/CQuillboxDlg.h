@@ -49,13 +49,9 @@ public:
     // Files to open when the window starts: the first into MemCard1, the second into MemCard2.
     std::vector<std::string> m_startPaths;
 
-    // Gives the current list view the current slot's image list, made first if there is none
-    // (16 x 16, 16-bit colour, room for 15, growing by 100).
-    void PrepareSlotImageList();
-
     // Fills the current list view with card's saves, right after card was read: one entry per
-    // record, in record order, with the record's title and first icon. The only routine that
-    // fills a slot's list.
+    // record, in record order, each put there as every save arrives in a list (PutSaveEntry).
+    // The only routine that fills a slot's list.
     void FillSaveList(const CMemCard& card);
 
     // Shows the icon of the current slot's focused save, or of its first save when no entry

@@ -62,6 +62,11 @@ public:
     void AddBlock(const cardlayout::Frame& frame, const cardlayout::Block& block,
                   std::int32_t nSlot);
 
+    // Whether the save was removed from its card since the card was read (Delete, Clear, Cut, the
+    // source of a Move): the lists, the numbering of saves and the writers pass over it. Another
+    // thing than a save the console deleted (IsConsoleDeleted), which is still listed.
+    bool IsRemoved() const { return m_bDeleted == 1; }
+
     // Whether the console deleted the save: its first frame is a first block in the deleted
     // life (0xA1). A console deletes by flipping the state of each block and nothing more, so
     // such a save is still whole unless a later save took one of its blocks.
@@ -85,8 +90,8 @@ public:
     // card's own file, so that the next save of the same card judges SitsAt by that.
     void PlacedAt(int p, bool bLibrary);
 
-    // Whether a Memory Library file can hold the save: its reader keeps only saves in use with a
-    // product code that is more than spaces.
+    // Whether a Memory Library file can hold the save: whether its first frame passes
+    // savechain::StartsLibrarySave, the one rule of which entries such a file's reader keeps.
     bool KeptByLibrary() const;
 
     // The title as the console shows it, as UTF-8 text: block bytes 0x04 to 0x43 decoded from
@@ -103,7 +108,7 @@ public:
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;
     std::uint8_t m_bDeleted = 0;
-    std::int32_t m_nSlot = 0;
+    std::int32_t m_nSlot = 0; // the record's position on its card (not a window's slot)
     cardlayout::Frame m_frame{};
     cardlayout::Block m_block{};
     std::string m_strProductCode;

@@ -26,14 +26,10 @@ const CMemRecord* CMemCard::LiveRecord(int nIndex) const {
         return nullptr;
     }
     int n = 0;
-    for (const auto& rec : m_records) {
-        if (rec->m_bDeleted == 1) {
-            continue;
+    for (const CMemRecord& rec : Listed()) {
+        if (n++ == nIndex) {
+            return &rec;
         }
-        if (n == nIndex) {
-            return rec.get();
-        }
-        ++n;
     }
     return nullptr;
 }
@@ -42,10 +38,14 @@ void CMemCard::DeleteRecord(int nIndex) {
     if (CMemRecord* rec = LiveRecord(nIndex)) {
         rec->m_bDeleted = 1;
         rec->m_bChanged = 1;
+        m_bModified = 1;
     }
 }
 
 void CMemCard::DeleteAllRecords() {
+    if (CountLiveRecords() > 0) {
+        m_bModified = 1;
+    }
     for (auto& rec : m_records) {
         rec->m_bChanged = 1;
         rec->m_bDeleted = 1;
@@ -53,16 +53,14 @@ void CMemCard::DeleteAllRecords() {
 }
 
 int CMemCard::CountLiveRecords() const {
-    return static_cast<int>(std::count_if(m_records.begin(), m_records.end(),
-                                          [](const auto& rec) { return rec->m_bDeleted != 1; }));
+    const auto listed = Listed();
+    return static_cast<int>(std::distance(listed.begin(), listed.end()));
 }
 
 int CMemCard::CountLiveBlocks() const {
     int n = 0;
-    for (const auto& rec : m_records) {
-        if (rec->m_bDeleted != 1) {
-            n += rec->BlockCount();
-        }
+    for (const CMemRecord& rec : Listed()) {
+        n += rec.BlockCount();
     }
     return n;
 }
@@ -75,9 +73,9 @@ bool CMemCard::HasRoomFor(int nBlocks) const {
 }
 
 bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
-    return std::any_of(m_records.begin(), m_records.end(), [&rec](const auto& mine) {
-        return mine->m_bDeleted != 1 && mine->m_strProductCode == rec.m_strProductCode &&
-               mine->m_strTitle == rec.m_strTitle;
+    const auto listed = Listed();
+    return std::any_of(listed.begin(), listed.end(), [&rec](const CMemRecord& mine) {
+        return mine.m_strProductCode == rec.m_strProductCode && mine.m_strTitle == rec.m_strTitle;
     });
 }
 
@@ -90,6 +88,7 @@ CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
     rec->m_bChanged = 1;
     rec->m_nSlot = nSlot;
     m_records.push_back(std::move(rec));
+    m_bModified = 1;
     return *m_records.back();
 }
 

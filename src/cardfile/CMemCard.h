@@ -6,11 +6,14 @@
 #include "platform/CFile.h"
 #include "platform/CSafeFile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // A card image has 15 blocks for saves; a card whose saves need more cannot be written into one.
@@ -24,11 +27,72 @@ public:
 // all of its entries in memory, so a larger file is refused rather than let grow without end.
 inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
 
+class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
+
+// Words that mean one thing each, here and in every front end:
+// - a slot is MemCard1 or MemCard2 of the window, each holding one card;
+// - a record's position (m_nSlot) is where its first block sits on the card image, or its
+//   entry in a Memory Library file;
+// - a list entry (nIndex, nItem) counts only the records the card lists (Listed);
+// - a save removed since the card was read (IsRemoved: Delete, Clear, Cut, a Move's source) is
+//   gone from the lists and from the next write, though its record stays while the card lives;
+// - a save deleted on the console (IsConsoleDeleted) is still listed, greyed, and can be
+//   restored.
+
+// The records a card lists, in record order: those not removed since the card was read. Entry i
+// of a card's save list stands for the i-th of them; a walk over them is one pass, where
+// LiveRecord(i) for each i would walk from the first every time.
+template <class Record> class ListedRecords {
+    using Owner = std::conditional_t<std::is_const_v<Record>, const std::unique_ptr<CMemRecord>,
+                                     std::unique_ptr<CMemRecord>>;
+
+public:
+    class iterator {
+    public:
+        using value_type = std::remove_const_t<Record>;
+        using reference = Record&;
+        using pointer = Record*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        iterator(Owner* at, Owner* end) : m_at(at), m_end(end) { Skip(); }
+        Record& operator*() const { return **m_at; }
+        Record* operator->() const { return m_at->get(); }
+        iterator& operator++() {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void Skip() {
+            while (m_at != m_end && (*m_at)->IsRemoved()) {
+                ++m_at;
+            }
+        }
+        Owner* m_at = nullptr;
+        Owner* m_end = nullptr;
+    };
+
+    ListedRecords(Owner* first, Owner* last) : m_first(first), m_last(last) {}
+    iterator begin() const { return iterator(m_first, m_last); }
+    iterator end() const { return iterator(m_last, m_last); }
+
+private:
+    Owner* m_first;
+    Owner* m_last;
+};
+
 // One card file loaded into a slot. The card owns its records; a record is never removed
 // while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
 // and the writers all pass over marked records.
-class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
-
 class CMemCard {
 public:
     CMemCard();
@@ -87,12 +151,21 @@ public:
     // 0 <= nIndex < m_nCount.
     void SelectRecord(int nIndex);
 
-    // Marks the save with visible number nIndex (counting only records not marked deleted)
-    // deleted and changed. Out-of-range numbers change nothing.
+    // Removes the save at list entry nIndex: its record is marked removed and changed, and the
+    // card modified. Out-of-range numbers change nothing.
     void DeleteRecord(int nIndex);
 
-    // Marks every record deleted and changed.
+    // Removes every save: each record is marked removed and changed, and the card modified when
+    // it listed any.
     void DeleteAllRecords();
+
+    // The records the card lists, in list order.
+    ListedRecords<CMemRecord> Listed() {
+        return {m_records.data(), m_records.data() + m_records.size()};
+    }
+    ListedRecords<const CMemRecord> Listed() const {
+        return {m_records.data(), m_records.data() + m_records.size()};
+    }
 
     // The record that list entry nIndex stands for: the nIndex-th record not marked deleted,
     // in the card's record order; null when there is no such entry.
@@ -115,7 +188,8 @@ public:
     bool HoldsSameSave(const CMemRecord& rec) const;
 
     // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
-    // is not marked deleted and stands at list position nSlot. Returns the new record.
+    // is not marked deleted and stands at list position nSlot; the card is then modified. Returns
+    // the new record.
     CMemRecord& AppendCopy(const CMemRecord& src, int nSlot);
 
     // Brings back the save with visible number nIndex, which the console deleted: every block
@@ -147,17 +221,11 @@ public:
     std::uint64_t m_nMissingBytes = 0;
 
 private:
-    // One writer per container. Each takes the target path as given; a path without any "."
-    // gets the writer's own extension.
-    void WriteMCD(std::string strPath);
-    void WriteMEM(std::string strPath);
-    void WriteMLB(std::string strPath);
-    void WriteMC(std::string strPath);
-    void WriteGME(std::string strPath);
-    void WriteDDF(std::string strPath);
-
-    // The five image containers differ only in header and extension.
+    // The two writers: one for every container that holds a card image, one for the Memory
+    // Library. Each takes the target path as given; a path without any "." gets the extension
+    // of nFormat's row.
     void WriteImage(const std::string& strPath, CardFormat nFormat);
+    void WriteLibrary(const std::string& strPath, CardFormat nFormat);
 
     // Whether writing the file strTarget in nFormat must write every save, because the places
     // the records had when loaded say nothing about that file.

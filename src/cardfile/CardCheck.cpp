@@ -14,7 +14,6 @@ namespace {
 using namespace cardlayout;
 
 constexpr std::size_t kSizeOffset = 0x04;
-constexpr std::size_t kGmeStatesOffset = 22;
 constexpr std::uint32_t kMaxCheckedEntries = 4096;
 
 std::string Pos(int p) {
@@ -153,11 +152,11 @@ void CheckImage(std::vector<Finding>& out, std::span<const std::uint8_t> file, C
                 {Kind::Orphan, p, Pos(p) + ": a further block that no save reaches", true});
         }
     }
-    if (format == kFormatGME && file.size() >= kGmeHeaderSize) {
+    if (info.rewritesHeader && file.size() >= header) {
         int nOut = 0;
         int first = -1;
         for (int p = 0; p < kSlotCount; ++p) {
-            const std::uint8_t said = file[kGmeStatesOffset + static_cast<std::size_t>(p)];
+            const std::uint8_t said = file[dexdrive::kStatesOffset + static_cast<std::size_t>(p)];
             const std::uint8_t state = frames[static_cast<std::size_t>(p)][kStateOffset];
             // Either way of marking a console-deleted block (free or in use) is in step.
             const bool bOut =
@@ -190,7 +189,7 @@ void CheckLibrary(std::vector<Finding>& out, std::span<const std::uint8_t> file)
         const std::string where = "entry " + std::to_string(entry);
         const Frame& f = frames[e];
         CheckFrame(out, f, entry, where);
-        if (f[kStateOffset] == kStateInUse && f[kProductCodeOffset] != 0) {
+        if (savechain::StartsLibrarySave(f)) {
             const int further = savechain::FurtherEntries(f, std::span(frames).subspan(e + 1));
             for (int j = 1; j <= further; ++j) {
                 CheckFrame(out, frames[e + static_cast<std::size_t>(j)], entry + j,

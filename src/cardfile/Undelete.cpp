@@ -15,10 +15,14 @@ bool IsPosition(std::uint16_t link) {
 }
 
 std::string Quoted(TitleText showTitle, const std::string& title) {
-    return "\"" + showTitle(title) + "\"";
+    return "\"" + (showTitle != nullptr ? showTitle(title) : title) + "\"";
 }
 
 } // namespace
+
+std::string UndeleteRefusal(const UndeleteResult& result) {
+    return UndeleteRefusal(result, nullptr);
+}
 
 std::string UndeleteRefusal(const UndeleteResult& result, TitleText showTitle) {
     const std::string save = Quoted(showTitle, result.strTitle);
@@ -65,7 +69,7 @@ const CMemRecord* CMemCard::LoadedHolderOf(int p) const {
 UndeleteResult CMemCard::JudgeUndelete(std::size_t r, std::vector<std::size_t>& tail) const {
     const CMemRecord& rec = *m_records[r];
     UndeleteResult result;
-    result.strTitle = rec.m_strTitle;
+    result.strTitle = rec.TitleText();
     const auto refuse = [&result](UndeleteResult::Outcome outcome, int nBlock = -1) {
         result.outcome = outcome;
         result.nBlock = nBlock;
@@ -96,7 +100,7 @@ UndeleteResult CMemCard::JudgeUndelete(std::size_t r, std::vector<std::size_t>& 
     }
     const auto blocked = [&](int p) {
         if (const CMemRecord* holder = LoadedHolderOf(p)) {
-            result.strHolderTitle = holder->m_strTitle;
+            result.strHolderTitle = holder->TitleText();
             return refuse(UndeleteResult::Outcome::BlockTaken, p);
         }
         return refuse(UndeleteResult::Outcome::BlockLost, p);

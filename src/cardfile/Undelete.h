@@ -19,15 +19,20 @@ struct UndeleteResult {
     bool IsRestored() const { return outcome == Outcome::Restored; }
 
     Outcome outcome = Outcome::Restored;
-    std::string strTitle;       // the save's title, bytes as read
+    // Titles as the lists show them (CMemRecord::TitleText), so that a message names a save as
+    // the user sees it.
+    std::string strTitle;       // the save's title
     int nBlock = -1;            // BlockTaken, BlockLost: the position the save needs
     std::string strHolderTitle; // BlockTaken: the title of the save that now uses nBlock
     int nBlocks = 0;            // NoRoom: how many blocks the save would take back
 };
 
-// Turns a title's bytes into text fit for where a message goes (a terminal, a message box).
-using TitleText = std::string (*)(std::string_view bytes);
+// The sentence that tells the user why a save was not restored, naming each save by its title
+// as the lists show it; empty for a save that was.
+std::string UndeleteRefusal(const UndeleteResult& result);
 
-// The sentence that tells the user why a save was not restored, titles given by showTitle;
-// empty for a save that was.
+// Makes a title fit for where a message goes, for a medium that must escape some text.
+using TitleText = std::string (*)(std::string_view title);
+
+// The same sentence with each title passed through showTitle first.
 std::string UndeleteRefusal(const UndeleteResult& result, TitleText showTitle);

@@ -4,20 +4,6 @@
 #include "commands/SaveListEntry.h"
 #include "platform/WinTypes.h"
 
-namespace {
-
-// A blank card, left in its slot by a cancelled Open, has a list but no image list yet. The
-// copy's icon needs one, made and handed to the list as Open would have done.
-CImageList& ImageListOf(CCardSlot& slot) {
-    if (!slot.m_imgList) {
-        slot.m_imgList.Create(cardlayout::kIconSide, cardlayout::kIconSide, ILC_COLOR16, 15, 100);
-        slot.m_list.SetImageList(&slot.m_imgList, LVSIL_SMALL);
-    }
-    return slot.m_imgList;
-}
-
-} // namespace
-
 bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
     if (m_pCurList == nullptr || m_pCurList->GetItemCount() < 1 || m_pCurCard == nullptr) {
         return false;
@@ -53,10 +39,7 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
 
     const int nItem = target.m_list.GetItemCount();
     targetCard.AppendCopy(*pSource, nItem);
-    CImageList& images = ImageListOf(target);
-    images.Add(pSource->m_pIcon1.get(), pSource->m_pIcon1.get());
-    InsertSaveEntry(target.m_list, nItem, *pSource, images.GetImageCount() - 1);
-    targetCard.m_bModified = 1;
+    PutSaveEntry(target, nItem, *pSource);
     nSource = s;
     return true;
 }
@@ -75,7 +58,6 @@ void CQuillboxDlg::OnMoveSave() {
     // never on neither card.
     m_pCurList->DeleteItem(nSource);
     m_pCurCard->DeleteRecord(nSource);
-    m_pCurCard->m_bModified = 1;
 }
 
 void CQuillboxDlg::OnDblclkList(NMHDR* /*pNMHDR*/, LRESULT* pResult) {

@@ -12,8 +12,8 @@ void CQuillboxDlg::OnDeleteSave() {
     }
     if (m_pCurCard != nullptr) {
         m_pCurCard->DeleteRecord(nItem);
-        // Also when nothing was focused: the user pressed Delete on this card, and closing it
-        // asks about it.
+        // Also when nothing was focused, which removes nothing: the user pressed Delete on this
+        // card, and closing it asks about it.
         m_pCurCard->m_bModified = 1;
     }
 }
@@ -27,6 +27,5 @@ void CQuillboxDlg::OnClearCard() {
     m_pCurList = nullptr;
     if (m_pCurCard != nullptr) {
         m_pCurCard->DeleteAllRecords();
-        m_pCurCard->m_bModified = 1;
     }
 }

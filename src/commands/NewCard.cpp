@@ -46,7 +46,7 @@ void CQuillboxDlg::OnNewCard() {
     card.Open(strPath, format);
 
     m_pCurList = &CurSlot().m_list;
-    PrepareSlotImageList();
+    CurSlot().PrepareImageList();
     m_pHost->SetDlgItemText(IDC_FILENAME, card.m_strFileName);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, "0");
 }

@@ -10,19 +10,15 @@
 
 namespace {
 
-// Open's filter: every container but the DataDeck one under "All Support Files" first, then
-// each container by itself. There is no "All Files" entry.
+// Open's filter: "All Support Files" first, then each container by itself. There is no
+// "All Files" entry.
 std::string OpenFileFilter() {
-    std::string filter = kAllSupportFilter;
+    std::string filter = AllSupportFilter();
     for (const CardFormat format : kAllCardFormats) {
         filter += GetCardFormatInfo(format).filter;
     }
     return filter;
 }
-
-constexpr UINT kSlotImageListFlags = ILC_COLOR16;
-constexpr int kSlotImageListInitial = 15;
-constexpr int kSlotImageListGrow = 100;
 
 } // namespace
 
@@ -105,22 +101,13 @@ void CQuillboxDlg::OnCloseCard() {
     CloseCurrentCard();
 }
 
-void CQuillboxDlg::PrepareSlotImageList() {
-    if (!*m_pCurImgList) {
-        m_pCurImgList->Create(cardlayout::kIconSide, cardlayout::kIconSide, kSlotImageListFlags,
-                              kSlotImageListInitial, kSlotImageListGrow);
-    }
-    m_pCurList->SetImageList(m_pCurImgList, LVSIL_SMALL);
-}
-
 void CQuillboxDlg::FillSaveList(const CMemCard& card) {
-    PrepareSlotImageList();
-    // Right after a load no record is marked deleted, so entry i stands for record i and shows
-    // image i.
+    CCardSlot& slot = CurSlot();
+    // A card without saves still gets its image list, ready for the first save to come.
+    slot.PrepareImageList();
+    // Right after a load no record is marked deleted, so entry i stands for record i.
     int i = 0;
     for (const auto& rec : card.m_records) {
-        m_pCurImgList->Add(rec->m_pIcon1.get(), rec->m_pIcon1.get());
-        InsertSaveEntry(*m_pCurList, i, *rec, i);
-        ++i;
+        PutSaveEntry(slot, i++, *rec);
     }
 }

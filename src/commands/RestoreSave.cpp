@@ -1,25 +1,12 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/Undelete.h"
+#include "commands/SaveListEntry.h"
 #include "platform/WinTypes.h"
 
 #include <string>
-#include <string_view>
 
 namespace {
-
-// The note beside an entry for a save the console deleted.
-
-// A title in a message box as the list shows it: printable ASCII as it is, any other byte (a
-// Shift-JIS code the title conversion left alone) as the replacement character.
-std::string ShownTitle(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += byte >= 0x20 && byte <= 0x7E ? std::string(1, c) : std::string("\xEF\xBF\xBD");
-    }
-    return text;
-}
 
 std::string LibraryNote(int nSaves) {
     return nSaves == 1 ? "1 save on this card was deleted on the console"
@@ -31,11 +18,10 @@ std::string LibraryNote(int nSaves) {
 bool CQuillboxDlg::RestoreSave(int nItem) {
     const UndeleteResult result = m_pCurCard->Undelete(nItem);
     if (!result.IsRestored()) {
-        m_pHost->AfxMessageBox(UndeleteRefusal(result, ShownTitle), MB_OK);
+        m_pHost->AfxMessageBox(UndeleteRefusal(result), MB_OK);
         return false;
     }
-    m_pCurList->SetItemGreyed(nItem, false, "");
-    m_pCurCard->m_bModified = 1;
+    ShowSaveState(*m_pCurList, nItem, *m_pCurCard->LiveRecord(nItem));
     return true;
 }
 
@@ -56,7 +42,7 @@ void CQuillboxDlg::OnPopupRestore() {
 bool CQuillboxDlg::OfferRestoreForLibrary(int nItem, bool bMove) {
     const CMemRecord& save = *m_pCurCard->LiveRecord(nItem);
     const std::string text =
-        "\"" + ShownTitle(save.m_strTitle) +
+        "\"" + save.TitleText() +
         "\" was deleted on the console, and a Memory Library file keeps only saves in use.\n\n" +
         (bMove ? "Restore it on this card first, then move it?"
                : "Restore it on this card first, then copy it?");
@@ -86,15 +72,17 @@ bool CQuillboxDlg::OfferRestoreAllForLibrary() {
 
     std::string refusals;
     int nLeftOut = 0;
-    for (int i = 0; const CMemRecord* rec = m_pCurCard->LiveRecord(i); ++i) {
-        if (!rec->IsConsoleDeleted()) {
+    int i = -1;
+    for (const CMemRecord& rec : m_pCurCard->Listed()) {
+        ++i;
+        if (!rec.IsConsoleDeleted()) {
             continue;
         }
         const UndeleteResult result = m_pCurCard->Undelete(i);
         if (result.IsRestored()) {
-            m_pCurList->SetItemGreyed(i, false, "");
+            ShowSaveState(*m_pCurList, i, rec);
         } else {
-            refusals += UndeleteRefusal(result, ShownTitle) + "\n";
+            refusals += UndeleteRefusal(result) + "\n";
             ++nLeftOut;
         }
     }

@@ -1,13 +1,18 @@
 #include "commands/SaveListEntry.h"
 
-int InsertSaveEntry(CListCtrl& list, int nIndex, const CMemRecord& rec, int nImage) {
+int PutSaveEntry(CCardSlot& slot, int nIndex, const CMemRecord& rec) {
+    CImageList& images = slot.PrepareImageList();
+    const int nImage = images.Add(rec.m_pIcon1.get(), rec.m_pIcon1.get());
     const std::string text = rec.TitleText();
-    const int nItem = list.InsertItem(nIndex, text, nImage);
+    const int nItem = slot.m_list.InsertItem(nIndex, text, nImage);
     if (nItem >= 0) {
-        list.SetItemToolTip(nItem, text);
-        if (rec.IsConsoleDeleted()) {
-            list.SetItemGreyed(nItem, true, kConsoleDeletedNote);
-        }
+        slot.m_list.SetItemToolTip(nItem, text);
+        ShowSaveState(slot.m_list, nItem, rec);
     }
     return nItem;
+}
+
+void ShowSaveState(CListCtrl& list, int nItem, const CMemRecord& rec) {
+    const bool bDeleted = rec.IsConsoleDeleted();
+    list.SetItemGreyed(nItem, bDeleted, bDeleted ? kConsoleDeletedNote : "");
 }

@@ -4,6 +4,7 @@
 #include "cardfile/CardFormat.h"
 #include "cardfile/SaveTransfer.h"
 #include "cardfile/SingleSave.h"
+#include "commands/SaveListEntry.h"
 #include "platform/WholeFile.h"
 
 #include <memory>
@@ -83,13 +84,10 @@ void CQuillboxDlg::OnImportSave() {
         return;
     }
 
-    // As Copy adds a save to its target: at the end of the card, the list and the image list.
+    // As Copy adds a save to its target: at the end of the card and of the list.
     const int nItem = m_pCurList->GetItemCount();
     m_pCurCard->AppendCopy(*pSave, nItem);
-    PrepareSlotImageList();
-    m_pCurImgList->Add(pSave->m_pIcon1.get(), pSave->m_pIcon1.get());
-    m_pCurList->InsertItem(nItem, pSave->m_strTitle, m_pCurImgList->GetImageCount() - 1);
-    m_pCurCard->m_bModified = 1;
+    PutSaveEntry(CurSlot(), nItem, *pSave);
 }
 
 void CQuillboxDlg::OnSaveIcon() {

@@ -43,6 +43,7 @@ public:
     void SetImageList(CImageList* pImageList, int nType) {
         Peer().SetImageList(pImageList ? pImageList->GetSafeHandle() : nullptr, nType);
     }
+    HIMAGELIST GetImageList(int nType) const { return Peer().GetImageList(nType); }
     void ShowWindow(int nCmdShow) { Peer().ShowWindow(nCmdShow); }
     void MoveWindow(const CRect& rect) { Peer().MoveWindow(rect); }
     CRect GetWindowRect() const { return Peer().GetWindowRect(); }

@@ -191,7 +191,7 @@ TEST_F(RestoreSave, CopyOrMoveOntoAMemoryLibraryCardAsksToRestoreTheSaveFirst) {
         CMemCard& card = OpenFour();
         CMemCard& target = OpenTarget(kFormatMLB);
         host.ListView(IDC_LIST1).ClickItem(c.nItem);
-        const std::string title = card.LiveRecord(c.nItem)->m_strTitle;
+        const std::string title = card.LiveRecord(c.nItem)->TitleText();
         if (c.answer) {
             host.ExpectAfxMessageBox(
                     "\"" + title +
@@ -274,6 +274,42 @@ TEST_F(RestoreSave, ConvertIntoAMemoryLibraryFileAsksToRestoreTheDeletedSavesOrL
         fs::remove(target);
         Reset();
     }
+}
+
+// Every message that names a save names it as its entry reads, kanji and all, never by the
+// bytes of the ASCII title that Copy compares.
+TEST_F(RestoreSave, TheMessagesNameASaveByTheTitleItsEntryShows) {
+    path = dir.File("kanji.mcd");
+    WriteBytes(path, CardBuilder()
+                         .Chain({0, 1, 2}, Titled(1, "", 0xA1))
+                         .Title(0, kTekkenSjis)
+                         .Chain({1}, Titled(2, ""))
+                         .Title(1, kTekken2Sjis)
+                         .File(kFormatMCD));
+    const std::string taken = "\"" + kTekkenText +
+                              "\" cannot be restored: block 1 is now used by \"" + kTekken2Text +
+                              "\".";
+
+    OpenInCurrentSlot(dlg, path, kFormatMCD);
+    PopupOn(0, false, ID_POPUP_RESTORE, taken);
+    host.VerifyScriptDone();
+
+    OpenTarget(kFormatMLB);
+    host.ListView(IDC_LIST1).ClickItem(0);
+    host.ExpectAfxMessageBox("\"" + kTekkenText +
+                             "\" was deleted on the console, and a Memory Library file keeps "
+                             "only saves in use.\n\nRestore it on this card first, then copy it?")
+        .WithType(kAsk)
+        .Answer(IDYES);
+    host.ExpectAfxMessageBox(taken).WithType(MB_OK);
+    Click(IDC_COPY);
+    host.VerifyScriptDone();
+
+    host.ExpectCardTypeDialog().Choose(CardFormatCode(kFormatMLB));
+    host.ExpectSaveDialog().AnswerPath(dir.File("out.mlb"));
+    host.ExpectAfxMessageBox(testing::StartsWith("1 save on this card was deleted")).Answer(IDYES);
+    host.ExpectAfxMessageBox(taken + "\n\nConvert without it?").Answer(IDCANCEL);
+    Click(IDC_CONVERT);
 }
 
 } // namespace

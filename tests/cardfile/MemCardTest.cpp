@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,6 +94,60 @@ TEST(MemCard, SelectRecordIsBoundByTheLoadTimeCount) {
     EXPECT_EQ(card->m_pCurRecord, card->m_records[1].get());
     card->SelectRecord(-1);
     EXPECT_EQ(card->m_pCurRecord, card->m_records[1].get());
+}
+
+} // namespace
+
+namespace {
+
+// The card's operations say themselves that it changed, so that no front end can forget to.
+TEST(MemCard, EveryOperationThatChangesTheCardMarksItModifiedAndNoOtherDoes) {
+    struct Case {
+        const char* what;
+        void (*act)(CMemCard&);
+        int nModified;
+    };
+    const Case cases[] = {
+        {"delete a listed save", [](CMemCard& c) { c.DeleteRecord(1); }, 1},
+        {"delete past the list", [](CMemCard& c) { c.DeleteRecord(3); }, 0},
+        {"delete before the list", [](CMemCard& c) { c.DeleteRecord(-1); }, 0},
+        {"clear", [](CMemCard& c) { c.DeleteAllRecords(); }, 1},
+        {"clear a cleared card",
+         [](CMemCard& c) {
+             c.DeleteAllRecords();
+             c.m_bModified = 0;
+             c.DeleteAllRecords();
+         },
+         0},
+        {"append a copy", [](CMemCard& c) { c.AppendCopy(*c.m_records[0], 3); }, 1},
+        {"only look", [](CMemCard& c) { static_cast<void>(c.LiveRecord(0)); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = CardWith(3);
+        c.act(*card);
+        EXPECT_EQ(card->m_bModified, c.nModified);
+    }
+}
+
+TEST(MemCard, TheListedRecordsAreTheOnesLiveRecordNumbers) {
+    auto card = CardWith(5);
+    card->DeleteRecord(0);
+    card->DeleteRecord(2); // the fourth record
+    std::vector<const CMemRecord*> listed;
+    for (const CMemRecord& rec : std::as_const(*card).Listed()) {
+        listed.push_back(&rec);
+    }
+    std::vector<const CMemRecord*> numbered;
+    for (int i = 0; const CMemRecord* rec = card->LiveRecord(i); ++i) {
+        numbered.push_back(rec);
+    }
+    EXPECT_EQ(listed, numbered);
+    EXPECT_EQ(listed,
+              (std::vector<const CMemRecord*>{card->m_records[1].get(), card->m_records[2].get(),
+                                              card->m_records[4].get()}));
+    card->DeleteAllRecords();
+    EXPECT_EQ(card->Listed().begin(), card->Listed().end());
 }
 
 } // namespace

@@ -231,6 +231,23 @@ TEST_F(Undelete, ASaveInUseIsNotRestored) {
     EXPECT_EQ(card->Undelete(1).outcome, Outcome::NotDeleted);
 }
 
+// The refusal names each save as the lists show it, whichever front end prints it.
+TEST_F(Undelete, TheRefusalNamesTheSavesByTheirDisplayTitles) {
+    auto card = Load(CardBuilder()
+                         .Chain({0}, Live("", 1))
+                         .Title(0, kTekkenSjis)
+                         .Chain({1, 2}, Deleted("", 2))
+                         .Title(1, kTekken2Sjis)
+                         .Chain({2}, Live("", 3))
+                         .Title(2, kTekkenSjis));
+    EXPECT_EQ(UndeleteRefusal(card->Undelete(0)),
+              "\"" + kTekkenText + "\" was not deleted on the console.");
+    EXPECT_EQ(UndeleteRefusal(card->Undelete(1)), "\"" + kTekken2Text +
+                                                      "\" cannot be restored: block 2 is now "
+                                                      "used by \"" +
+                                                      kTekkenText + "\".");
+}
+
 TEST_F(Undelete, AMemoryLibraryFileIsWrittenWithoutTheSavesTheConsoleDeleted) {
     auto card = Load(CardBuilder().Chain({0}, Live("KEEP")).Chain({1, 2}, Deleted("GONE")));
     const std::string mlb = dir.File("card.mlb");

@@ -39,7 +39,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char kSameFormat[] = "类型相同!不必转换";
 constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
-constexpr CardFormat kImageFormats[] = {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF};
+const std::vector<CardFormat> kImageFormats = testsupport::ImageFormats();
 
 using clitest::Cli;
 using clitest::Result;

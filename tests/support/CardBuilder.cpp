@@ -31,6 +31,17 @@ Bytes EncodeTitle(std::string_view text) {
     return out;
 }
 
+const Bytes kTekkenSjis = {0x90, 0x5E, 0x82, 0xCC, 0x8A, 0x69, 0x93, 0xAC, 0x83, 0x51, 0x81,
+                           0x5B, 0x83, 0x80, 0x83, 0x74, 0x83, 0x40, 0x83, 0x93, 0x82, 0xF0,
+                           0x94, 0x4D, 0x82, 0xAD, 0x82, 0xB3, 0x82, 0xB9, 0x82, 0xE9, 0x81,
+                           0x49, 0x81, 0x6D, 0x93, 0x53, 0x8C, 0x9D, 0x81, 0x6E};
+const std::string kTekkenText = "真の格闘ゲームファンを熱くさせる![鉄拳]";
+const Bytes kTekken2Sjis = {0x8C, 0x83, 0x93, 0xAC, 0x8D, 0xC4, 0x8A, 0x4A, 0x81, 0x49, 0x81, 0x49,
+                            0x8D, 0xC5, 0x8B, 0xAD, 0x82, 0xCC, 0x83, 0x7C, 0x83, 0x8A, 0x83, 0x53,
+                            0x83, 0x93, 0x8A, 0x69, 0x93, 0xAC, 0x83, 0x51, 0x81, 0x5B, 0x83, 0x80,
+                            0x81, 0x6D, 0x93, 0x53, 0x8C, 0x9D, 0x82, 0x51, 0x81, 0x6E};
+const std::string kTekken2Text = "激闘再開!!最強のポリゴン格闘ゲーム[鉄拳2]";
+
 Frame MakeFrame(const SaveSpec& s) {
     Frame f{};
     f[kStateOffset] = s.state;
@@ -117,6 +128,15 @@ CardBuilder& CardBuilder::Block(int position, const cardlayout::Block& b) {
 
 CardBuilder& CardBuilder::Poke(std::size_t imageOffset, std::initializer_list<std::uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), m_image.begin() + static_cast<long>(imageOffset));
+    return *this;
+}
+
+CardBuilder& CardBuilder::Title(int position, const Bytes& sjis) {
+    // Ended by a zero, as the console ends a title shorter than its field.
+    assert(sjis.size() < kTitleTextLength);
+    const auto text = m_image.begin() + static_cast<long>(BlockOffset(position) + kTitleTextOffset);
+    std::fill_n(text, kTitleTextLength, 0);
+    std::copy(sjis.begin(), sjis.end(), text);
     return *this;
 }
 

@@ -29,6 +29,13 @@ struct SaveSpec {
 // (letters and digits), 81 40 for a space and 20 xx for anything else, then 00 00.
 Bytes EncodeTitle(std::string_view text);
 
+// Two kanji titles as a console writes them (taken from a real card), and as the lists show
+// them.
+extern const Bytes kTekkenSjis;
+extern const std::string kTekkenText;
+extern const Bytes kTekken2Sjis;
+extern const std::string kTekken2Text;
+
 cardlayout::Frame MakeFrame(const SaveSpec& s);
 cardlayout::Block MakeBlock(const SaveSpec& s);
 
@@ -61,6 +68,8 @@ public:
     CardBuilder& Frame(int position, const cardlayout::Frame& f);
     CardBuilder& Block(int position, const cardlayout::Block& b);
     CardBuilder& Poke(std::size_t imageOffset, std::initializer_list<std::uint8_t> bytes);
+    // The title text of the block at position, as these Shift-JIS bytes.
+    CardBuilder& Title(int position, const Bytes& sjis);
 
     const Bytes& Image() const { return m_image; }
 
