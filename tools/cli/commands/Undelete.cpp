@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
-#include <string_view>
 
 namespace cli {
 
@@ -21,29 +20,12 @@ struct UndeleteArguments {
     int nIndex = 0;
 };
 
-// The refusal with each save named by the title its list entry shows. The result carries the
-// titles' ASCII forms, which a kana or kanji title does not survive; the saves on the card give
-// the shown ones.
-std::string RefusalText(const CMemCard& card, const CMemRecord& save, UndeleteResult result) {
-    result.strTitle = save.TitleText();
-    if (result.outcome == UndeleteResult::Outcome::BlockTaken) {
-        for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
-            for (int b = 0; b < rec->BlockCount(); ++b) {
-                if (rec->BlockSlot(b) == result.nBlock) {
-                    result.strHolderTitle = rec->TitleText();
-                }
-            }
-        }
-    }
-    return UndeleteRefusal(result, [](std::string_view shown) { return std::string(shown); });
-}
-
 int RunUndelete(const UndeleteArguments& a, const Io& io) {
     OpenedCard card(a.card, a.format);
-    const CMemRecord& save = card.Save(a.nIndex);
+    card.Save(a.nIndex);
     const UndeleteResult result = card.card.Undelete(a.nIndex);
     if (!result.IsRestored()) {
-        throw Refusal(RefusalText(card.card, save, result));
+        throw Refusal(UndeleteRefusal(result));
     }
     card.WriteBack(io.out);
     return kExitDone;
