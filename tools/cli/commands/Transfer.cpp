@@ -1,0 +1,85 @@
+// copy [--from F] [--to F] SRC N DST, and move, the same
+
+#include "cardfile/SaveTransfer.h"
+#include "cli/Arguments.h"
+#include "cli/CardOperands.h"
+#include "cli/Command.h"
+#include "cli/Errors.h"
+#include "cli/RunCli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+struct TransferArguments {
+    std::optional<CardFormat> from;
+    std::optional<CardFormat> to;
+    std::string src;
+    int nIndex = 0;
+    std::string dst;
+};
+
+int RunTransfer(const TransferArguments& a, bool bMove, const Io& io) {
+    OpenedCard source(a.src, a.from);
+    OpenedCard target(a.dst, a.to);
+
+    // The window's checks in the window's order: a full target before the save is looked for.
+    if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
+        throw Refusal(pszRefusal);
+    }
+    const CMemRecord& save = source.Save(a.nIndex);
+    if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, save)) {
+        throw Refusal(pszRefusal);
+    }
+    // The window asks whether to restore such a save first; a script says so with undelete.
+    if (target.card.m_nFormat == kFormatMLB && save.IsConsoleDeleted()) {
+        throw Refusal("\"" + save.TitleText() +
+                      "\" was deleted on the console, and a Memory Library file keeps only "
+                      "saves in use; restore it first with undelete");
+    }
+
+    target.card.AppendCopy(save, target.card.CountLiveRecords());
+    target.WriteBack(io.out);
+    if (bMove) {
+        // Only once the target holds the save for good does the source let go of it: a failure
+        // from here on leaves the save on both cards, never on neither.
+        source.card.DeleteRecord(a.nIndex);
+        source.WriteBack(io.out);
+    }
+    return kExitDone;
+}
+
+Action BindTransfer(CLI::App& command, bool bMove) {
+    auto a = std::make_shared<TransferArguments>();
+    AddFormatOption(command, "--from", a->from);
+    AddFormatOption(command, "--to", a->to);
+    AddFileOperand(command, "SRC", a->src);
+    AddIndexOperand(command, a->nIndex);
+    AddFileOperand(command, "DST", a->dst);
+    return [a, bMove](const Io& io) { return RunTransfer(*a, bMove, io); };
+}
+
+Action BindCopy(CLI::App& command) {
+    return BindTransfer(command, false);
+}
+
+Action BindMove(CLI::App& command) {
+    return BindTransfer(command, true);
+}
+
+} // namespace
+
+const CommandSpec kCopyCommand = {
+    "copy",
+    "copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
+    "save (product code and title)",
+    BindCopy};
+
+const CommandSpec kMoveCommand = {
+    "move", "as copy, then deletes save N from SRC; DST is written first, SRC after it", BindMove};
+
+} // namespace cli
