@@ -79,6 +79,22 @@ bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
     });
 }
 
+bool CMemCard::HoldsCopyOf(const CMemRecord& rec) const {
+    const auto listed = Listed();
+    return std::any_of(listed.begin(), listed.end(), [&rec](const CMemRecord& mine) {
+        if (mine.m_strProductCode != rec.m_strProductCode || mine.m_strTitle != rec.m_strTitle ||
+            mine.BlockCount() != rec.BlockCount()) {
+            return false;
+        }
+        for (int i = 0; i < rec.BlockCount(); ++i) {
+            if (mine.BlockData(i) != rec.BlockData(i)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 bool CMemCard::Keeps(const CMemRecord& rec) const {
     return GetCardFormatInfo(m_nFormat).isImage || rec.KeptByLibrary();
 }

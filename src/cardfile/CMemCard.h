@@ -183,6 +183,11 @@ public:
     // one title are one save to the user, and a card holding both only confuses.
     bool HoldsSameSave(const CMemRecord& rec) const;
 
+    // Whether the card lists a save with rec's product code and title whose every block holds
+    // the bytes of rec's: what a card read back from the file a copy went into must show before
+    // the copy's source may let go of it.
+    bool HoldsCopyOf(const CMemRecord& rec) const;
+
     // Whether the card's container keeps rec when it is written: a card image keeps every save,
     // a Memory Library file only those it lists again when read (CMemRecord::KeptByLibrary).
     bool Keeps(const CMemRecord& rec) const;

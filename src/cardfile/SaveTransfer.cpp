@@ -20,7 +20,8 @@ const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save) {
     return nullptr;
 }
 
-std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save, bool bRestoring) {
+std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save, bool bRestoring,
+                               const char* pszRestore) {
     if (target.Keeps(save)) {
         return {};
     }
@@ -32,17 +33,19 @@ std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save, b
     if (!savechain::StartsLibrarySave(inUse)) {
         return named +
                " names no game (its product code is blank), and a Memory Library file keeps "
-               "only saves that name one.";
+               "only saves that name one";
     }
     if (save.IsConsoleDeleted()) {
         return bRestoring ? std::string()
-                          : named + " was deleted on the console, and a Memory Library file "
-                                    "keeps only saves in use; restore it on a card image first.";
+                          : named +
+                                " was deleted on the console, and a Memory Library file "
+                                "keeps only saves in use; " +
+                                pszRestore;
     }
     char state[8];
     std::snprintf(state, sizeof state, "0x%02X", save.m_frame[cardlayout::kStateOffset]);
     return named + " is not marked as a save in use (its first block's state is " + state +
-           ", not 0x51), and a Memory Library file keeps only saves in use.";
+           ", not 0x51), and a Memory Library file keeps only saves in use";
 }
 
 const char* RefusalOfConvert(CardFormat from, CardFormat to) {

@@ -28,8 +28,10 @@ const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save);
 // every save; a Memory Library file only a save in use that names its game. With bRestoring, a
 // save the console deleted is to be restored before it goes over (the window offers that), so
 // only the other reasons count.
+// pszRestore tells how such a save is restored.
 std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save,
-                               bool bRestoring = false);
+                               bool bRestoring = false,
+                               const char* pszRestore = "restore it on a card image first");
 
 // Converting a card read as `from` into a new file of container `to`: nothing to do when the two
 // are the same (a Memory Library card into a Memory Library file is told so too), and a Memory

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <string>
 
 namespace cli {
 
@@ -31,6 +32,10 @@ int RunImport(const ImportArguments& a, const Io& io) {
     const std::unique_ptr<CMemRecord> save = ReadSingleSave(a.file);
     if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, *save)) {
         throw Refusal(pszRefusal);
+    }
+    if (const std::string why = savetransfer::RefusalOfContainer(target.card, *save);
+        !why.empty()) {
+        throw Refusal(why);
     }
     target.card.AppendCopy(*save, target.card.CountLiveRecords());
     target.WriteBack(io.out);

@@ -6,10 +6,12 @@
 #include "cli/Command.h"
 #include "cli/Errors.h"
 #include "cli/RunCli.h"
+#include "platform/CFileException.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <string>
 
 namespace cli {
 
@@ -35,18 +37,26 @@ int RunTransfer(const TransferArguments& a, bool bMove, const Io& io) {
     if (const char* pszRefusal = savetransfer::RefusalOfSave(target.card, save)) {
         throw Refusal(pszRefusal);
     }
-    // The window asks whether to restore such a save first; a script says so with undelete.
-    if (target.card.m_nFormat == kFormatMLB && save.IsConsoleDeleted()) {
-        throw Refusal("\"" + save.TitleText() +
-                      "\" was deleted on the console, and a Memory Library file keeps only "
-                      "saves in use; restore it first with undelete");
+    // What the target's container would drop at its next write is refused before anything is
+    // written. The window asks whether to restore a save the console deleted; a script restores
+    // it with undelete.
+    if (const std::string why = savetransfer::RefusalOfContainer(target.card, save, false,
+                                                                 "restore it first with undelete");
+        !why.empty()) {
+        throw Refusal(why);
     }
 
     target.card.AppendCopy(save, target.card.CountLiveRecords());
     target.WriteBack(io.out);
     if (bMove) {
-        // Only once the target holds the save for good does the source let go of it: a failure
-        // from here on leaves the save on both cards, never on neither.
+        // Only once the target, read back from its file, holds the save does the source let go
+        // of it: a failure from here on leaves the save on both cards, never on neither.
+        CMemCard written;
+        written.Open(target.card.m_strFileName, target.card.m_nFormat);
+        if (!written.HoldsCopyOf(save)) {
+            throw CFileException(a.dst, "check",
+                                 "read back, it does not hold the save; " + a.src + " keeps it");
+        }
         source.card.DeleteRecord(a.nIndex);
         source.WriteBack(io.out);
     }
