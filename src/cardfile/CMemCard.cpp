@@ -95,8 +95,19 @@ bool CMemCard::HoldsCopyOf(const CMemRecord& rec) const {
     });
 }
 
+bool ContainerKeeps(CardFormat format, const CMemRecord& rec) {
+    return GetCardFormatInfo(format).isImage || rec.KeptByLibrary();
+}
+
 bool CMemCard::Keeps(const CMemRecord& rec) const {
-    return GetCardFormatInfo(m_nFormat).isImage || rec.KeptByLibrary();
+    return ContainerKeeps(m_nFormat, rec);
+}
+
+int CMemCard::CountDroppedBy(CardFormat format) const {
+    const auto listed = Listed();
+    return static_cast<int>(
+        std::count_if(listed.begin(), listed.end(),
+                      [format](const CMemRecord& rec) { return !ContainerKeeps(format, rec); }));
 }
 
 CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {

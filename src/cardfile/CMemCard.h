@@ -86,6 +86,10 @@ private:
     Owner* m_last;
 };
 
+// Whether a file of that container keeps rec when written: a card image keeps every save, a
+// Memory Library file only those it lists again when read (CMemRecord::KeptByLibrary).
+bool ContainerKeeps(CardFormat format, const CMemRecord& rec);
+
 // One card file loaded into a slot. The card owns its records; a record is never removed
 // while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
 // and the writers all pass over marked records.
@@ -188,9 +192,11 @@ public:
     // the copy's source may let go of it.
     bool HoldsCopyOf(const CMemRecord& rec) const;
 
-    // Whether the card's container keeps rec when it is written: a card image keeps every save,
-    // a Memory Library file only those it lists again when read (CMemRecord::KeptByLibrary).
+    // Whether the card's container keeps rec when it is written (ContainerKeeps).
     bool Keeps(const CMemRecord& rec) const;
+
+    // The listed saves that a file of that container would not keep.
+    int CountDroppedBy(CardFormat format) const;
 
     // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
     // is not marked deleted and stands at list position nSlot; the card is then modified. Returns

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,34 @@ TEST(LibraryKeeps, ImportRefusesASaveTheLibraryWouldDrop) {
         s.host.ExpectAfxMessageBox(HasSubstr(u.reason));
         s.dlg.SendMessage(WM_COMMAND, 0, ID_POPUP_IMPORT);
         s.ExpectUnchanged();
+    }
+}
+
+// Convert has no card to refuse: it asks before it leaves out saves that no restore brings back.
+TEST(LibraryKeeps, ConvertAsksBeforeLeavingOutASaveNoRestoreBringsBack) {
+    for (const int nAnswer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(nAnswer == IDOK ? "convert without it" : "do not convert");
+        CQuillboxDlg dlg;
+        ScriptedHost host;
+        TempDir dir;
+        host.Start(dlg);
+        const std::string image = dir.File("image.mcd");
+        WriteBytes(image, CardBuilder()
+                              .Save(0, {.saveId = "S0", .title = "KEPT"})
+                              .Save(1, {.productCode = "    ", .saveId = "S1", .title = "NOCODE"})
+                              .File(kFormatMCD));
+        OpenInCurrentSlot(dlg, image, kFormatMCD);
+        const std::string out = dir.File("out.mlb");
+        host.ExpectCardTypeDialog().Choose(CardFormatCode(kFormatMLB));
+        host.ExpectSaveDialog().AnswerPath(out);
+        host.ExpectAfxMessageBox(HasSubstr("1 save of this card names no game")).Answer(nAnswer);
+        dlg.SendMessage(WM_COMMAND, BN_CLICKED, IDC_CONVERT);
+        host.VerifyScriptDone();
+        if (nAnswer == IDOK) {
+            EXPECT_EQ(LiveTitles(*LoadCard(out, kFormatMLB)), std::vector<std::string>{"KEPT"});
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

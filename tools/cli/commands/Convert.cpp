@@ -38,10 +38,7 @@ struct ConvertArguments {
 // A Memory Library file holds only saves in use; the others are not carried over, and the user
 // hears of it (the window asks first, a script is told).
 void TellLeftOut(const CMemCard& card, const std::string& shown, std::ostream& err) {
-    int nLeft = 0;
-    for (int i = 0; const CMemRecord* rec = card.LiveRecord(i); ++i) {
-        nLeft += rec->KeptByLibrary() ? 0 : 1;
-    }
+    const int nLeft = card.CountDroppedBy(kFormatMLB);
     if (nLeft > 0) {
         err << shown << ": " << nLeft << (nLeft == 1 ? " save is" : " saves are")
             << " left out: a Memory Library file keeps only saves in use (undelete restores "
