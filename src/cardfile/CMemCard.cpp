@@ -129,11 +129,21 @@ bool CMemCard::ChangedOnDisk() const {
     }
     // A file that can no longer be read, or is gone, is not the one that was read either.
     try {
-        CFile file(m_strFileName, CFile::Mode::Read);
-        return !file.GetState().SameContent(*DiskState());
+        return ChangedSinceRead();
     } catch (const CFileException&) {
         return true;
     }
+}
+
+bool CMemCard::ChangedSinceRead() const {
+    if (!m_diskState) {
+        return false;
+    }
+    if (!CFile::Exists(m_strFileName)) {
+        return true;
+    }
+    CFile file(m_strFileName, CFile::Mode::Read);
+    return !file.GetState().SameContent(*DiskState());
 }
 
 bool CMemCard::IsOwnFile(const std::string& strPath) const {

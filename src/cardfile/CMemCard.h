@@ -126,6 +126,10 @@ public:
     // read from a file.
     bool ChangedOnDisk() const;
 
+    // The same, but a file that is there and cannot be read is a CFileException rather than a
+    // change: for a command that must tell a failing disk from another program's write.
+    bool ChangedSinceRead() const;
+
     // Whether strPath names the card's own file: the path it was read from, or the file read
     // under another name (a link).
     bool IsOwnFile(const std::string& strPath) const;

@@ -3,6 +3,7 @@
 #include "cardfile/CardFormat.h"
 #include "cardfile/SaveTransfer.h"
 #include "commands/CCardTypeDlg.h"
+#include "platform/CardFileLock.h"
 
 #include <optional>
 #include <string>
@@ -61,5 +62,6 @@ void CQuillboxDlg::OnConvert() {
     }
     // The card stays what it was: its own file, format, list and modified flag. Only saves the
     // user chose to restore change it.
+    const CCardFileLock lock({strPath});
     m_pCurCard->SaveFile(strPath, target);
 }

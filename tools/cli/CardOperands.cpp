@@ -101,11 +101,28 @@ void ReadCard::TellLoadNote(std::ostream& err) const {
 }
 
 OpenedCard::OpenedCard(const std::string& path, std::optional<CardFormat> format)
+    : m_lock(std::in_place, std::vector<std::string>{LockPath(path)}), m_strPath(path) {
+    card.Open(OwnFilePath(path), format);
+}
+
+OpenedCard::OpenedCard(const std::string& path, std::optional<CardFormat> format,
+                       const CCardFileLock& /*lock*/)
     : m_strPath(path) {
     card.Open(OwnFilePath(path), format);
 }
 
+std::string OpenedCard::LockPath(const std::string& path) {
+    return OwnFilePath(path);
+}
+
 void OpenedCard::WriteBack(std::ostream& out) {
+    // Under the lock no run of the tool can have written the file; something else did, and what
+    // it wrote would be lost.
+    if (card.ChangedSinceRead()) {
+        throw Refusal(m_strPath +
+                      " was changed by another program since it was read; nothing was written "
+                      "into it");
+    }
     card.SaveFile(card.m_strFileName, card.m_nFormat);
     out << m_strPath << '\n';
 }

@@ -3,6 +3,7 @@
 #include "cardfile/CMemCard.h"
 #include "cardfile/CardFormat.h"
 #include "platform/CFileException.h"
+#include "platform/CardFileLock.h"
 
 #include <cstdint>
 #include <istream>
@@ -74,13 +75,23 @@ private:
     std::unique_ptr<StandardInputCopy> m_pCopy;
 };
 
-// A card file read to be changed and written back into itself. Its operand is never "-".
+// A card file read to be changed and written back into itself. Its operand is never "-". The
+// file stays locked against other runs of the tool and the window's saves from before it is read
+// until the card is gone (CCardFileLock).
 class OpenedCard {
 public:
     OpenedCard(const std::string& path, std::optional<CardFormat> format);
 
+    // The same for a file that `lock` already holds, with the other files of the command.
+    OpenedCard(const std::string& path, std::optional<CardFormat> format,
+               const CCardFileLock& lock);
+
+    // The path to lock for a card operand: the file the card is read from.
+    static std::string LockPath(const std::string& path);
+
     // Writes the card into the file it was read from, in the container it was read as, and says
-    // so on out.
+    // so on out. Refused, writing nothing, when another program (an emulator, which takes no
+    // lock) changed the file since it was read.
     void WriteBack(std::ostream& out);
 
     // The save that list entry nIndex shows; Refusal when the card lists none there.
@@ -91,7 +102,8 @@ public:
     CMemCard card;
 
 private:
-    std::string m_strPath; // as the user named it
+    std::optional<CCardFileLock> m_lock; // when the card holds its own
+    std::string m_strPath;               // as the user named it
 };
 
 // Sends bytes to standard output as they are, or throws CFileException naming it. Refused with

@@ -9,6 +9,7 @@
 #include "cli/RunCli.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
+#include "platform/CardFileLock.h"
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>
@@ -96,6 +97,8 @@ std::optional<std::string> ConvertCard(const ConvertArguments& a, const std::str
         return std::nullopt;
     }
     if (a.force) {
+        // Written into as the window writes into its own card: under the lock.
+        const CCardFileLock lock({target});
         card.SaveFile(target, to);
     } else {
         // Made so that it never replaces a file, should another program (or another run of this

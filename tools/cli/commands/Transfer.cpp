@@ -26,8 +26,11 @@ struct TransferArguments {
 };
 
 int RunTransfer(const TransferArguments& a, bool bMove, const Io& io) {
-    OpenedCard source(a.src, a.from);
-    OpenedCard target(a.dst, a.to);
+    // Both cards are locked at once, so that two moves between the same two cards in opposite
+    // directions take turns rather than wait for each other.
+    const CCardFileLock lock({OpenedCard::LockPath(a.src), OpenedCard::LockPath(a.dst)});
+    OpenedCard source(a.src, a.from, lock);
+    OpenedCard target(a.dst, a.to, lock);
 
     // The window's checks in the window's order: a full target before the save is looked for.
     if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
