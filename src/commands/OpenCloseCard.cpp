@@ -11,10 +11,10 @@
 
 namespace {
 
-// Open's filter: every container but the DataDeck one under "All Support Files" first, then
-// each container by itself. There is no "All Files" entry.
+// Open's filter: "All Support Files" first, then each container by itself. There is no
+// "All Files" entry.
 std::string OpenFileFilter() {
-    std::string filter = kAllSupportFilter;
+    std::string filter = AllSupportFilter();
     for (const CardFormat format : kAllCardFormats) {
         filter += GetCardFormatInfo(format).filter;
     }

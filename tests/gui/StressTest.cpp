@@ -111,9 +111,16 @@ struct PathPolicy {
 const char* const kWriterExtension[] = {".MCD", ".mem", ".MLB", ".MC", ".GME", ".DDF"};
 const char* const kConvertExtension[] = {".MCD", ".mem", ".MLB", ".MC", ".GME", ".DDF"};
 const char* const kNewExtension[] = {".MCD", ".MEM", ".MLB", ".MC", ".GME", ".DDF"};
-const char* const kFormatLabel[] = {"MCD", "MEM", "MLB", "MC", "GME", "DDF"};
 const int kTypeButtons[] = {IDC_TYPE_MCD, IDC_TYPE_MEM, IDC_TYPE_MLB,
                             IDC_TYPE_MC,  IDC_TYPE_GME, IDC_TYPE_DDF};
+// A format the tables above do not know would be picked all the same.
+static_assert(std::size(kWriterExtension) == kFormatCount &&
+              std::size(kConvertExtension) == kFormatCount &&
+              std::size(kNewExtension) == kFormatCount && std::size(kTypeButtons) == kFormatCount);
+
+const char* Label(CardFormat format) {
+    return GetCardFormatInfo(format).label;
+}
 
 // Names a fresh file may get: every container's, in both cases where Open knows both, and a few
 // that Open reads as Bleem cards.
@@ -1016,7 +1023,8 @@ int StressRun::OnCardTypeDialog(int& nCardFormat) {
     m_bCardTypeAsked = true;
     const int nPick = Below(kFormatCount);
     const bool bOk = !OneIn(4);
-    Log(std::string("    card type ") + kFormatLabel[nPick] + (bOk ? ", OK" : ", then Esc"));
+    Log(std::string("    card type ") + Label(CardFormatFromCode(nPick)) +
+        (bOk ? ", OK" : ", then Esc"));
     const int nWant = bOk ? nPick : nCardFormat;
     WhenShown(m_pHost->Window(), "DialogWindow", [nPick, bOk](QWidget& widget) {
         auto& types = static_cast<DialogWindow&>(widget);
@@ -1128,15 +1136,15 @@ void StressRun::CommitPending() {
         const auto back = testsupport::LoadCard(w.target, w.format);
         const std::vector<SaveBlocks> got = testsupport::LiveSaveBlocks(*back);
         if (got != expected) {
-            Fail(Shown(w.target) + " read back as " + kFormatLabel[CardFormatCode(w.format)] +
-                 " holds " + std::to_string(got.size()) + " saves, not the " +
-                 std::to_string(expected.size()) + " the card held" +
+            Fail(Shown(w.target) + " read back as " + Label(w.format) + " holds " +
+                 std::to_string(got.size()) + " saves, not the " + std::to_string(expected.size()) +
+                 " the card held" +
                  (got.size() == expected.size() ? " (the same number, other contents)" : ""));
             return;
         }
         ++m_nWrites;
-        Log("    wrote " + Shown(w.target) + " as " + kFormatLabel[CardFormatCode(w.format)] +
-            ": " + std::to_string(got.size()) + " saves, read back");
+        Log("    wrote " + Shown(w.target) + " as " + Label(w.format) + ": " +
+            std::to_string(got.size()) + " saves, read back");
     } catch (const std::exception& e) {
         Fail("reading back " + Shown(w.target) + " threw: " + e.what());
     }
