@@ -188,6 +188,10 @@ private:
     // first. Returns whether to go on, with the save restored.
     bool OfferRestoreForLibrary(int nItem, bool bMove);
 
+    // Asks whether to convert into a Memory Library file that leaves out nSaves saves which
+    // no restore brings back; true for go on.
+    bool ConfirmUnkeptLeftOut(int nSaves);
+
     // Before the current card, holding saves the console deleted, is converted into a Memory
     // Library file: offers to restore them first or to leave them out. Returns whether to go
     // on; those that could not be restored are left out once the user agreed.

@@ -129,8 +129,7 @@ void CMemRecord::PlacedAt(int p, bool bLibrary) {
 }
 
 bool CMemRecord::KeptByLibrary() const {
-    return m_frame[cardlayout::kStateOffset] == cardlayout::kStateInUse &&
-           m_strProductCode.find_first_not_of(" \t\n\v\f\r") != std::string::npos;
+    return savechain::StartsLibrarySave(m_frame);
 }
 
 int CMemRecord::Decode(int nSlot) {

@@ -90,8 +90,8 @@ public:
     // card's own file, so that the next save of the same card judges SitsAt by that.
     void PlacedAt(int p, bool bLibrary);
 
-    // Whether a Memory Library file can hold the save: its reader keeps only saves in use with a
-    // product code that is more than spaces.
+    // Whether a Memory Library file can hold the save: whether its first frame passes
+    // savechain::StartsLibrarySave, the one rule of which entries such a file's reader keeps.
     bool KeptByLibrary() const;
 
     // The title as the console shows it, as UTF-8 text: block bytes 0x04 to 0x43 decoded from
@@ -108,7 +108,7 @@ public:
     std::array<std::uint8_t, cardlayout::kClutSize> m_clut{};
     std::uint8_t m_bChanged = 0;
     std::uint8_t m_bDeleted = 0;
-    std::int32_t m_nSlot = 0;
+    std::int32_t m_nSlot = 0; // the record's position on its card (not a window's slot)
     cardlayout::Frame m_frame{};
     cardlayout::Block m_block{};
     std::string m_strProductCode;

@@ -3,6 +3,7 @@
 #include "card/ByteAccess.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace savechain {
 
@@ -81,6 +82,22 @@ Directory TraceDirectory(std::span<const Frame, kSlotCount> frames) {
         }
     }
     return dir;
+}
+
+bool StartsLibrarySave(const Frame& first) {
+    if (first[kStateOffset] != kStateInUse) {
+        return false;
+    }
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    for (std::size_t i = kProductCodeOffset; i < kProductCodeOffset + kProductCodeLength; ++i) {
+        if (first[i] == 0) {
+            break;
+        }
+        if (kWhiteSpace.find(static_cast<char>(first[i])) == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int FurtherEntries(const Frame& first, std::span<const Frame> following) {

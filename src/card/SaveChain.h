@@ -51,6 +51,14 @@ struct Directory {
 };
 Directory TraceDirectory(std::span<const cardlayout::Frame, cardlayout::kSlotCount> frames);
 
+// Whether a Memory Library entry with this frame starts a save: it is in use (0x51) and its
+// product code (the bytes up to the first zero) is more than white space. A Memory Library file
+// has no directory besides, so this is the whole rule, and everything that reads or writes such
+// a file goes by it: the loader lists these entries with the further entries they take, a write
+// keeps only the saves whose first frame passes, and check calls every other entry stray, since
+// the next write drops it.
+bool StartsLibrarySave(const cardlayout::Frame& first);
+
 // For a run of entries stored one block after another (a Memory Library file): how many of the
 // entries after a save's first entry are its further blocks. They are the middle entries and
 // the last that directly follow, in the same life, up to the size field's cap.

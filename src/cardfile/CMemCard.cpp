@@ -79,6 +79,37 @@ bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
     });
 }
 
+bool CMemCard::HoldsCopyOf(const CMemRecord& rec) const {
+    const auto listed = Listed();
+    return std::any_of(listed.begin(), listed.end(), [&rec](const CMemRecord& mine) {
+        if (mine.m_strProductCode != rec.m_strProductCode || mine.m_strTitle != rec.m_strTitle ||
+            mine.BlockCount() != rec.BlockCount()) {
+            return false;
+        }
+        for (int i = 0; i < rec.BlockCount(); ++i) {
+            if (mine.BlockData(i) != rec.BlockData(i)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool ContainerKeeps(CardFormat format, const CMemRecord& rec) {
+    return GetCardFormatInfo(format).isImage || rec.KeptByLibrary();
+}
+
+bool CMemCard::Keeps(const CMemRecord& rec) const {
+    return ContainerKeeps(m_nFormat, rec);
+}
+
+int CMemCard::CountDroppedBy(CardFormat format) const {
+    const auto listed = Listed();
+    return static_cast<int>(
+        std::count_if(listed.begin(), listed.end(),
+                      [format](const CMemRecord& rec) { return !ContainerKeeps(format, rec); }));
+}
+
 CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
     auto rec = std::make_unique<CMemRecord>();
     *rec = src;
@@ -98,15 +129,30 @@ bool CMemCard::ChangedOnDisk() const {
     }
     // A file that can no longer be read, or is gone, is not the one that was read either.
     try {
-        CFile file(m_strFileName, CFile::Mode::Read);
-        return !file.GetState().SameContent(*DiskState());
+        return ChangedSinceRead();
     } catch (const CFileException&) {
         return true;
     }
 }
 
+bool CMemCard::ChangedSinceRead() const {
+    if (!m_diskState) {
+        return false;
+    }
+    if (!CFile::Exists(m_strFileName)) {
+        return true;
+    }
+    CFile file(m_strFileName, CFile::Mode::Read);
+    return !file.GetState().SameContent(*DiskState());
+}
+
 bool CMemCard::IsOwnFile(const std::string& strPath) const {
-    if (strPath == m_strFileName) {
+    // By its name first: a new file that another program renamed over the one read is the
+    // card's own file, changed. A relative name and the absolute one a file dialog gives are
+    // one name, and a link to the file the card's name gives now is that file.
+    if (strPath == m_strFileName ||
+        (!strPath.empty() && CFile::AbsolutePath(strPath) == CFile::AbsolutePath(m_strFileName)) ||
+        CFile::SameFile(strPath, m_strFileName)) {
         return true;
     }
     if (!m_diskState) {

@@ -23,14 +23,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The most entries a Memory Library file may have, each one block of a save: reading one keeps
-// all of its entries in memory, so a larger file is refused rather than let grow without end.
-inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
-
-// One card file loaded into a slot. The card owns its records; a record is never removed
-// while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
-// and the writers all pass over marked records.
 class CardImageBytes; // a card image as read, in CMemCardLoad.cpp
+
+// Words that mean one thing each, here and in every front end:
+// - a slot is MemCard1 or MemCard2 of the window, each holding one card;
+// - a record's position (m_nSlot) is where its first block sits on the card image, or its
+//   entry in a Memory Library file;
+// - a list entry (nIndex, nItem) counts only the records the card lists (Listed);
+// - a save removed since the card was read (IsRemoved: Delete, Clear, Cut, a Move's source) is
+//   gone from the lists and from the next write, though its record stays while the card lives;
+// - a save deleted on the console (IsConsoleDeleted) is still listed, greyed, and can be
+//   restored.
 
 // The records a card lists, in record order: those not removed since the card was read. Entry i
 // of a card's save list stands for the i-th of them; a walk over them is one pass, where
@@ -83,6 +86,13 @@ private:
     Owner* m_last;
 };
 
+// Whether a file of that container keeps rec when written: a card image keeps every save, a
+// Memory Library file only those it lists again when read (CMemRecord::KeptByLibrary).
+bool ContainerKeeps(CardFormat format, const CMemRecord& rec);
+
+// One card file loaded into a slot. The card owns its records; a record is never removed
+// while the card lives. Deleting a save marks its record, and the lists, the numbering of saves
+// and the writers all pass over marked records.
 class CMemCard {
 public:
     CMemCard();
@@ -118,8 +128,12 @@ public:
     // read from a file.
     bool ChangedOnDisk() const;
 
-    // Whether strPath names the card's own file: the path it was read from, or the file read
-    // under another name (a link).
+    // The same, but a file that is there and cannot be read is a CFileException rather than a
+    // change: for a command that must tell a failing disk from another program's write.
+    bool ChangedSinceRead() const;
+
+    // Whether strPath names the card's own file: the path it was read from (relative or
+    // absolute), the file read under another name, or a link to what that path names now.
     bool IsOwnFile(const std::string& strPath) const;
 
     // Writes the card to strPath in container nFormat: an existing file is updated in place,
@@ -179,6 +193,17 @@ public:
     // one title are one save to the user, and a card holding both only confuses.
     bool HoldsSameSave(const CMemRecord& rec) const;
 
+    // Whether the card lists a save with rec's product code and title whose every block holds
+    // the bytes of rec's: what a card read back from the file a copy went into must show before
+    // the copy's source may let go of it.
+    bool HoldsCopyOf(const CMemRecord& rec) const;
+
+    // Whether the card's container keeps rec when it is written (ContainerKeeps).
+    bool Keeps(const CMemRecord& rec) const;
+
+    // The listed saves that a file of that container would not keep.
+    int CountDroppedBy(CardFormat format) const;
+
     // Appends a copy of src, with all its blocks and icons of its own, as a changed save that
     // is not marked deleted and stands at list position nSlot; the card is then modified. Returns
     // the new record.
@@ -218,17 +243,11 @@ public:
     std::optional<std::string> m_interruptedSaveCopy;
 
 private:
-    // One writer per container. Each takes the target path as given; a path without any "."
-    // gets the writer's own extension.
-    void WriteMCD(std::string strPath);
-    void WriteMEM(std::string strPath);
-    void WriteMLB(std::string strPath);
-    void WriteMC(std::string strPath);
-    void WriteGME(std::string strPath);
-    void WriteDDF(std::string strPath);
-
-    // The five image containers differ only in header and extension.
+    // The two writers: one for every container that holds a card image, one for the Memory
+    // Library. Each takes the target path as given; a path without any "." gets the extension
+    // of nFormat's row.
     void WriteImage(const std::string& strPath, CardFormat nFormat);
+    void WriteLibrary(const std::string& strPath, CardFormat nFormat);
 
     // Whether writing the file strTarget in nFormat must write every save, because the places
     // the records had when loaded say nothing about that file.

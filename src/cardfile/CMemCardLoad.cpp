@@ -114,14 +114,10 @@ std::string Grouped(std::uint64_t n) {
     return digits;
 }
 
-std::uint64_t LibraryEntries(std::uint64_t length) {
-    return (length + kMlbEntrySize - 1) / kMlbEntrySize;
-}
-
 // Every entry that starts inside the file is read, a short last one included; the entry number
-// counts skipped entries too, so it stays the place in the file. A kept entry (a save in use with
-// a product code) takes the entries behind it that the save-chain rule gives it; anything else is
-// judged as an entry of its own.
+// counts skipped entries too, so it stays the place in the file. A kept entry (one that
+// savechain::StartsLibrarySave passes) takes the entries behind it that the save-chain rule
+// gives it; anything else is judged as an entry of its own.
 // Returns the hash of the bytes read.
 std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
                           std::vector<std::unique_ptr<CMemRecord>>& records) {
@@ -140,14 +136,14 @@ std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
                     kFrameSize, frames[n].begin());
     }
     for (std::size_t n = 0; n < count; ++n) {
+        if (!savechain::StartsLibrarySave(frames[n])) {
+            continue;
+        }
         auto rec = std::make_unique<CMemRecord>();
         rec->m_frame = frames[n];
         std::copy_n(blockOf(n), kBlockSize, rec->m_block.begin());
         rec->Decode(static_cast<int>(n));
         TrimTrailingSpace(rec->m_strProductCode);
-        if (rec->m_strProductCode.empty() || rec->m_frame[kStateOffset] != kStateInUse) {
-            continue;
-        }
         const int further =
             savechain::FurtherEntries(rec->m_frame, std::span(frames).subspan(n + 1));
         for (int j = 1; j <= further; ++j) {
@@ -247,12 +243,9 @@ void CMemCard::LoadFile(FormatFrom from) {
         const CardFormatInfo& info = GetCardFormatInfo(m_nFormat);
         std::uint64_t whole = 0;
         if (!info.isImage) {
-            const std::uint64_t entries = LibraryEntries(length);
-            if (entries > kMaxLibraryEntries) {
-                throw CFileException(m_strFileName, "read",
-                                     "it has " + Grouped(entries) +
-                                         " entries; a Memory Library file may have at most " +
-                                         Grouped(kMaxLibraryEntries));
+            const std::uint64_t entries = LibraryEntryCount(length);
+            if (const std::string tooLarge = LibraryTooLarge(length); !tooLarge.empty()) {
+                throw CFileException(m_strFileName, "read", tooLarge);
             }
             image.reset();
             state.contentHash = ReadLibrary(file, entries, m_records);

@@ -55,12 +55,13 @@ bool SitsAtEntry(const CMemRecord& rec, int n) {
 void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // Refused before anything is touched: the positions of an image have no room for more, and
     // a Memory Library file of more entries would be refused when read back.
+    const CardFormatInfo& info = GetCardFormatInfo(nFormat);
     const int nBlocks = CountLiveBlocks();
-    if (GetCardFormatInfo(nFormat).isImage && nBlocks > kSlotCount) {
+    if (info.isImage && nBlocks > kSlotCount) {
         throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
                                  " blocks; a card image has " + std::to_string(kSlotCount) + ".");
     }
-    if (nFormat == kFormatMLB && static_cast<std::uint64_t>(nBlocks) > kMaxLibraryEntries) {
+    if (!info.isImage && static_cast<std::uint64_t>(nBlocks) > kMaxLibraryEntries) {
         throw CCardCapacityError("The saves on this card need " + std::to_string(nBlocks) +
                                  " blocks; a Memory Library file has at most " +
                                  std::to_string(kMaxLibraryEntries) + ".");
@@ -72,25 +73,11 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     // Only a write into the card's own file, in its own format, has its state remembered.
     m_bWantWrittenState = bOwnFile && nFormat == m_nFormat;
     try {
-        switch (nFormat) {
-        case kFormatMCD:
-            WriteMCD(std::move(strPath));
-            break;
-        case kFormatMEM:
-            WriteMEM(std::move(strPath));
-            break;
-        case kFormatMLB:
-            WriteMLB(std::move(strPath));
-            break;
-        case kFormatMC:
-            WriteMC(std::move(strPath));
-            break;
-        case kFormatGME:
-            WriteGME(std::move(strPath));
-            break;
-        case kFormatDDF:
-            WriteDDF(std::move(strPath));
-            break;
+        // The image containers differ only in what their row says (header, extension).
+        if (info.isImage) {
+            WriteImage(strPath, nFormat);
+        } else {
+            WriteLibrary(strPath, nFormat);
         }
     } catch (const std::bad_alloc&) {
         // The safe file has left the target as it was.
@@ -180,26 +167,6 @@ void CMemCard::CreateNewFile(std::string strPath, CardFormat nFormat) {
     m_bNewFileOnly = false;
 }
 
-void CMemCard::WriteMCD(std::string strPath) {
-    WriteImage(strPath, kFormatMCD);
-}
-
-void CMemCard::WriteMEM(std::string strPath) {
-    WriteImage(strPath, kFormatMEM);
-}
-
-void CMemCard::WriteMC(std::string strPath) {
-    WriteImage(strPath, kFormatMC);
-}
-
-void CMemCard::WriteGME(std::string strPath) {
-    WriteImage(strPath, kFormatGME);
-}
-
-void CMemCard::WriteDDF(std::string strPath) {
-    WriteImage(strPath, kFormatDDF);
-}
-
 void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     const CardFormatInfo& info = GetCardFormatInfo(nFormat);
     const std::uint64_t header = info.headerSize;
@@ -254,21 +221,21 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     }
 }
 
-void CMemCard::WriteMLB(std::string strPath) {
-    const std::string strTarget = WriterTargetPath(strPath, kFormatMLB);
-    CSafeFile out(strTarget, WriterStart(strTarget, kFormatMLB));
+void CMemCard::WriteLibrary(const std::string& strPath, CardFormat nFormat) {
+    const std::string strTarget = WriterTargetPath(strPath, nFormat);
+    CSafeFile out(strTarget, WriterStart(strTarget, nFormat));
     if (!m_bWantWrittenState) {
         out.SkipCommittedState();
     }
     CFile& file = out.File();
-    if (!out.TargetExisted() || MustStartAfresh(strTarget, kFormatMLB)) {
+    if (!out.TargetExisted() || MustStartAfresh(strTarget, nFormat)) {
         // A new Memory Library file has no header; it holds only the entries written below.
         for (auto& rec : m_records) {
             rec->m_bChanged = 1;
         }
     }
 
-    const bool bForce = MustWriteEverySave(strTarget, kFormatMLB);
+    const bool bForce = MustWriteEverySave(strTarget, nFormat);
     std::uint64_t n = 0;
     for (auto& rec : m_records) {
         if (bForce) {

@@ -15,8 +15,6 @@ namespace {
 using namespace cardlayout;
 
 constexpr std::size_t kSizeOffset = 0x04;
-constexpr std::size_t kGmeStatesOffset = 22;
-constexpr std::uint32_t kMaxCheckedEntries = 4096;
 
 std::string Pos(int p) {
     return "position " + std::to_string(p);
@@ -154,11 +152,11 @@ void CheckImage(std::vector<Finding>& out, std::span<const std::uint8_t> file, C
                 {Kind::Orphan, p, Pos(p) + ": a further block that no save reaches", true});
         }
     }
-    if (format == kFormatGME && file.size() >= kGmeHeaderSize) {
+    if (info.rewritesHeader && file.size() >= header) {
         int nOut = 0;
         int first = -1;
         for (int p = 0; p < kSlotCount; ++p) {
-            const std::uint8_t said = file[kGmeStatesOffset + static_cast<std::size_t>(p)];
+            const std::uint8_t said = file[dexdrive::kStatesOffset + static_cast<std::size_t>(p)];
             const std::uint8_t state = frames[static_cast<std::size_t>(p)][kStateOffset];
             // Either way of marking a console-deleted block (free or in use) is in step.
             const bool bOut =
@@ -191,7 +189,7 @@ void CheckLibrary(std::vector<Finding>& out, std::span<const std::uint8_t> file)
         const std::string where = "entry " + std::to_string(entry);
         const Frame& f = frames[e];
         CheckFrame(out, f, entry, where);
-        if (f[kStateOffset] == kStateInUse && f[kProductCodeOffset] != 0) {
+        if (savechain::StartsLibrarySave(f)) {
             const int further = savechain::FurtherEntries(f, std::span(frames).subspan(e + 1));
             for (int j = 1; j <= further; ++j) {
                 CheckFrame(out, frames[e + static_cast<std::size_t>(j)], entry + j,
@@ -220,6 +218,8 @@ const char* KindName(Kind kind) {
     switch (kind) {
     case Kind::FileLength:
         return "file-length";
+    case Kind::TooLarge:
+        return "too-large";
     case Kind::CheckByte:
         return "check-byte";
     case Kind::BrokenChain:
@@ -268,6 +268,14 @@ std::vector<Finding> CheckBytes(std::span<const std::uint8_t> file, CardFormat f
                                " bytes into an entry of " + std::to_string(kMlbEntrySize),
                            true});
         }
+        // Past the limit, no command reads the file at all: that says more than what is wrong
+        // with the entries looked at.
+        if (const std::string tooLarge = LibraryTooLarge(length); !tooLarge.empty()) {
+            out.push_back({Kind::TooLarge, -1,
+                           "the file is not read: " + tooLarge + " (the entries after " +
+                               std::to_string(kMaxLibraryEntries) + " are not checked)",
+                           false});
+        }
         CheckLibrary(out, file);
     }
     return out;
@@ -280,8 +288,8 @@ std::vector<Finding> CheckOpenFile(CFile& file, const std::string& path, std::ui
     // An image is judged from its container's bytes, whatever follows them; a Memory Library
     // file entry by entry, up to the most a card manager keeps.
     const CardFormatInfo& info = GetCardFormatInfo(format);
-    const std::uint64_t most = info.isImage ? info.headerSize + kImageSize
-                                            : std::uint64_t{kMaxCheckedEntries} * kMlbEntrySize;
+    const std::uint64_t most =
+        info.isImage ? info.headerSize + kImageSize : kMaxLibraryEntries * kMlbEntrySize;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, most)));
     file.Seek(0);
     bytes.resize(file.Read(bytes));

@@ -16,6 +16,7 @@ namespace cardcheck {
 
 enum class Kind {
     FileLength,   // shorter or longer than its container
+    TooLarge,     // a Memory Library file of more entries than are read
     CheckByte,    // a frame whose XOR check byte is wrong
     BrokenChain,  // a link to a block that is not the next block of the same save
     LoopingChain, // a link back into the same save

@@ -13,55 +13,161 @@ namespace {
 using namespace cardlayout;
 
 // A Virtual Game Station file starts with its signature and four fixed numbers.
+constexpr std::string_view kVgsSignature = "VgsM";
+
 void MakeMemHeader(std::span<std::uint8_t> h, int /*nBlocksInUse*/) {
     std::fill(h.begin(), h.end(), std::uint8_t{0});
-    std::copy_n("VgsM", 4, h.begin());
+    std::copy(kVgsSignature.begin(), kVgsSignature.end(), h.begin());
     WriteU32le(h, 4, 1);
     WriteU32le(h, 8, 1);
     WriteU32le(h, 12, 1);
     WriteU32le(h, 16, 512);
 }
 
-// A DexDrive header: a signature, a few fixed bytes, then one state byte and one flag byte for
-// each of the 15 positions, telling which of them are in use.
-constexpr char kGmeSignature[] = "123-456-STD";
-constexpr std::size_t kGmeStatesOffset = 22;
-constexpr std::size_t kGmeFlagsOffset = kGmeStatesOffset + static_cast<std::size_t>(kSlotCount) + 1;
-static_assert(kGmeFlagsOffset == 38);
-static_assert(kGmeFlagsOffset + static_cast<std::size_t>(kSlotCount) < kGmeHeaderSize);
-
+// The DexDrive header as a save leaves it: the positions 0 to nInUse - 1 in use, the rest free.
 void MakeGmeHeader(std::span<std::uint8_t> h, int nInUse) {
     std::fill(h.begin(), h.end(), std::uint8_t{0});
-    std::copy_n(kGmeSignature, sizeof kGmeSignature - 1, h.begin());
+    std::copy(dexdrive::kSignature.begin(), dexdrive::kSignature.end(), h.begin());
     h[18] = 0x01;
     h[20] = 0x01;
     h[21] = 0x4D;
     for (int p = 0; p < kSlotCount; ++p) {
         const auto i = static_cast<std::size_t>(p);
-        h[kGmeStatesOffset + i] = p < nInUse ? kStateInUse : kStateFree;
-        h[kGmeFlagsOffset + i] = p < nInUse ? 0xFF : 0x00;
+        h[dexdrive::kStatesOffset + i] = p < nInUse ? kStateInUse : kStateFree;
+        h[dexdrive::kFlagsOffset + i] = p < nInUse ? 0xFF : 0x00;
     }
 }
 
+// "MC", the first bytes of a card image's header frame: what a bare image begins with.
+constexpr char kImageSignature[] = {static_cast<char>(kHeaderFrame[0]),
+                                    static_cast<char>(kHeaderFrame[1]), '\0'};
+static_assert(kImageSignature[0] == 'M' && kImageSignature[1] == 'C');
+
+// One row per container, at the index of its code.
 constexpr std::array<CardFormatInfo, kFormatCount> kFormats{{
-    {kFormatMCD, "MCD", true, 0, nullptr, false, "mcd", "MCD", "MCD", ".MCD", ".MCD",
-     "Bleem Memory File (*.MCD) |*.MCD|", "Bleem Memory File (*.MCD) |*.MCD|", "Bleem memory file"},
-    {kFormatMEM, "MEM", true, kMemHeaderSize, MakeMemHeader, false, "mem", "MEM", "mem", ".MEM",
-     ".mem", "Virtual Game Station Memory (*.mem) |*.mem|",
-     "Virtual Game Station Memory (*.MEM) |*.MEM|", "Virtual Game Station memory file"},
-    {kFormatMLB, "MLB", false, 0, nullptr, false, "mlb", "MLB", "MLB", ".MLB", ".MLB",
-     "Memory Library File (*.MLB) |*.MLB|", "Memory Library File (*.MLB) |*.MLB|",
-     "Memory Library file"},
-    {kFormatMC, "MC", true, 0, nullptr, false, "mc", "MC", "MC", ".MC", ".MC",
-     "Memory Card Image File (*.mc) | *.mc|", "Memory Card Image File (*.MC) | *.MC|",
-     "plain memory card image"},
-    {kFormatGME, "GME", true, kGmeHeaderSize, MakeGmeHeader, true, "gme", "GME", "GME", ".GME",
-     ".GME", "DexDrive Mem Image File (*.gme) | *.gme|", "DexDrive Mem Image File (*.GME) | *.GME|",
-     "DexDrive image"},
-    {kFormatDDF, "DDF", true, 0, nullptr, false, "ddf", "DDF", "DDF", ".DDF", ".DDF",
-     "DataDeck Mem Image File (*.ddf) | *.ddf|", "DataDeck Mem Image File (*.DDF) | *.DDF|",
-     "DataDeck image"},
+    {.code = kFormatMCD,
+     .label = "MCD",
+     .isImage = true,
+     .openExtLower = "mcd",
+     .openExtUpper = "MCD",
+     .writerExtension = "MCD",
+     .newExtension = ".MCD",
+     .convertExtension = ".MCD",
+     .filter = "Bleem Memory File (*.MCD) |*.MCD|",
+     .newFilter = "Bleem Memory File (*.MCD) |*.MCD|",
+     .inSupportFilter = true,
+     .typeChoice = "Bleem Memory File(*.mcd).",
+     .name = "Bleem memory file"},
+    {.code = kFormatMEM,
+     .label = "MEM",
+     .isImage = true,
+     .headerSize = kMemHeaderSize,
+     .makeHeader = MakeMemHeader,
+     .signature = kVgsSignature.data(),
+     .openExtLower = "mem",
+     .openExtUpper = "MEM",
+     .writerExtension = "mem",
+     .newExtension = ".MEM",
+     .convertExtension = ".mem",
+     .filter = "Virtual Game Station Memory (*.mem) |*.mem|",
+     .newFilter = "Virtual Game Station Memory (*.MEM) |*.MEM|",
+     .inSupportFilter = true,
+     .typeChoice = "Virtual Game Station Memory File(*.mem).",
+     .name = "Virtual Game Station memory file"},
+    {.code = kFormatMLB,
+     .label = "MLB",
+     .isImage = false,
+     .openExtLower = "mlb",
+     .openExtUpper = "MLB",
+     .writerExtension = "MLB",
+     .newExtension = ".MLB",
+     .convertExtension = ".MLB",
+     .filter = "Memory Library File (*.MLB) |*.MLB|",
+     .newFilter = "Memory Library File (*.MLB) |*.MLB|",
+     .inSupportFilter = true,
+     .typeChoice = "Memory Library File (My Own Format *.mlb).",
+     .name = "Memory Library file"},
+    {.code = kFormatMC,
+     .label = "MC",
+     .isImage = true,
+     .signature = kImageSignature,
+     .openExtLower = "mc",
+     .openExtUpper = "MC",
+     .writerExtension = "MC",
+     .newExtension = ".MC",
+     .convertExtension = ".MC",
+     .filter = "Memory Card Image File (*.mc) | *.mc|",
+     .newFilter = "Memory Card Image File (*.MC) | *.MC|",
+     .inSupportFilter = true,
+     .typeChoice = "MemCard Image File(*.mc).",
+     .name = "plain memory card image"},
+    {.code = kFormatGME,
+     .label = "GME",
+     .isImage = true,
+     .headerSize = kGmeHeaderSize,
+     .makeHeader = MakeGmeHeader,
+     .rewritesHeader = true,
+     .signature = dexdrive::kSignature.data(),
+     .openExtLower = "gme",
+     .openExtUpper = "GME",
+     .writerExtension = "GME",
+     .newExtension = ".GME",
+     .convertExtension = ".GME",
+     .filter = "DexDrive Mem Image File (*.gme) | *.gme|",
+     .newFilter = "DexDrive Mem Image File (*.GME) | *.GME|",
+     .inSupportFilter = true,
+     .typeChoice = "DexDrive Mem Image File(*.gme).",
+     .name = "DexDrive image"},
+    {.code = kFormatDDF,
+     .label = "DDF",
+     .isImage = true,
+     .openExtLower = "ddf",
+     .openExtUpper = "DDF",
+     .writerExtension = "DDF",
+     .newExtension = ".DDF",
+     .convertExtension = ".DDF",
+     .filter = "DataDeck Mem Image File (*.ddf) | *.ddf|",
+     .newFilter = "DataDeck Mem Image File (*.DDF) | *.DDF|",
+     .inSupportFilter = false,
+     .typeChoice = "DataDeck Mem Image File(*.ddf).",
+     .name = "DataDeck image"},
 }};
+
+// Checked as the table is compiled: a row out of place, a code listed twice or a row left out
+// (which would sit as a zero row with code 0) would give one container another's literals.
+constexpr bool RowsSitAtTheirCodes() {
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        if (CardFormatCode(kFormats[i].code) != static_cast<int>(i) ||
+            kAllCardFormats[i] != kFormats[i].code) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsSitAtTheirCodes());
+
+// What the loader, the writers and check take for granted of a row.
+constexpr bool RowsAreWhole() {
+    for (const CardFormatInfo& f : kFormats) {
+        const bool bNamed = f.label != nullptr && f.openExtLower != nullptr &&
+                            f.openExtUpper != nullptr && f.writerExtension != nullptr &&
+                            f.newExtension != nullptr && f.convertExtension != nullptr &&
+                            f.filter != nullptr && f.newFilter != nullptr &&
+                            f.typeChoice != nullptr && f.name != nullptr;
+        // Only an image has a header; a header that has bytes of its own has a maker; a header
+        // that tells the positions in use is a DexDrive one.
+        const bool bHeader = (f.isImage || f.headerSize == 0) &&
+                             ((f.makeHeader != nullptr) == (f.headerSize != 0)) &&
+                             (!f.rewritesHeader || f.makeHeader == MakeGmeHeader);
+        // Content can tell only an image, by the first bytes of the file.
+        const bool bSignature = f.signature == nullptr || f.isImage;
+        if (!bNamed || !bHeader || !bSignature) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsAreWhole());
 
 } // namespace
 
@@ -114,14 +220,11 @@ bool StartsWith(std::span<const std::uint8_t> head, std::string_view signature) 
 
 // The container a file's size and first bytes leave no doubt about, if any.
 std::optional<CardFormat> PlainContainer(std::uint64_t length, std::span<const std::uint8_t> head) {
-    if (length == kImageSize && StartsWith(head, "MC")) {
-        return kFormatMC;
-    }
-    if (length == kMemHeaderSize + kImageSize && StartsWith(head, "VgsM")) {
-        return kFormatMEM;
-    }
-    if (length == kGmeHeaderSize + kImageSize && StartsWith(head, kGmeSignature)) {
-        return kFormatGME;
+    for (const CardFormatInfo& f : kFormats) {
+        if (f.signature != nullptr && length == f.headerSize + kImageSize &&
+            StartsWith(head, f.signature)) {
+            return f.code;
+        }
     }
     return std::nullopt;
 }
@@ -141,6 +244,28 @@ CardFormat FormatOfContent(CardFormat named, std::uint64_t length,
         return named;
     }
     return *plain;
+}
+
+namespace {
+
+// 110784 as "110,784": numbers of bytes read more easily so.
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    }
+    return digits;
+}
+
+} // namespace
+
+std::string LibraryTooLarge(std::uint64_t length) {
+    const std::uint64_t entries = LibraryEntryCount(length);
+    if (entries <= kMaxLibraryEntries) {
+        return {};
+    }
+    return "it has " + Grouped(entries) + " entries; a Memory Library file may have at most " +
+           Grouped(kMaxLibraryEntries);
 }
 
 CardFormat FormatOfName(std::string_view path) {
@@ -163,6 +288,19 @@ std::string ContentOverrulesNameNote(const std::string& path, CardFormat named, 
     const std::string isName = GetCardFormatInfo(is).name;
     return path + " holds a " + isName + ", not the " + GetCardFormatInfo(named).name +
            " its name says; it is read and written as a " + isName + ".";
+}
+
+std::string AllSupportFilter() {
+    std::string patterns;
+    for (const bool bImages : {true, false}) {
+        for (const CardFormatInfo& f : kFormats) {
+            if (f.inSupportFilter && f.isImage == bImages) {
+                patterns += patterns.empty() ? "*." : ";*.";
+                patterns += f.openExtLower;
+            }
+        }
+    }
+    return "All Support Files|" + patterns + "|";
 }
 
 std::string FileExtension(std::string_view path) {

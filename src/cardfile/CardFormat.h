@@ -48,16 +48,37 @@ CardFormat CardFormatFromCode(int code);
 inline constexpr std::size_t kMemHeaderSize = 64;
 inline constexpr std::size_t kGmeHeaderSize = 3904;
 
-// What each container does, read by the loader and the writers instead of testing codes.
+// The DexDrive header, the one container header that says which positions hold a save: its
+// signature, a few fixed bytes, then one state byte (0x51 in use, 0xA0 free) and one flag byte
+// (0xFF in use, 0 free) for each of the 15 positions. The writer builds it and check reads it
+// back against the directory.
+namespace dexdrive {
+inline constexpr std::string_view kSignature = "123-456-STD";
+inline constexpr std::size_t kStatesOffset = 22; // position p's state is byte kStatesOffset + p
+inline constexpr std::size_t kFlagsOffset =
+    kStatesOffset + static_cast<std::size_t>(cardlayout::kSlotCount) + 1;
+static_assert(kFlagsOffset == 38);
+static_assert(kFlagsOffset + static_cast<std::size_t>(cardlayout::kSlotCount) < kGmeHeaderSize);
+} // namespace dexdrive
+
+// What each container is and how it is named, one row per container: whatever differs between
+// containers (header, signature, extensions, filters, the card-type button) is read from here
+// by the loader, the writers, check, content detection and the front ends.
 struct CardFormatInfo {
     CardFormat code;
-    const char* label;      // "MCD"
-    bool isImage;           // one card image behind a header; false: Memory Library entries
-    std::size_t headerSize; // bytes before the card image
+    const char* label;          // "MCD"
+    bool isImage;               // one card image behind a header; false: Memory Library entries
+    std::size_t headerSize = 0; // bytes before the card image
     // Fills the container header (headerSize bytes) for a card whose saves take the first
     // nBlocksInUse positions; null for a container without a header.
-    void (*makeHeader)(std::span<std::uint8_t> header, int nBlocksInUse);
-    bool rewritesHeader;      // the header says which positions are in use: written every save
+    void (*makeHeader)(std::span<std::uint8_t> header, int nBlocksInUse) = nullptr;
+    // The header is a DexDrive header (dexdrive::), which says which positions are in use: it is
+    // written on every save, and check holds it against the directory.
+    bool rewritesHeader = false;
+    // What the file begins with when it is this container, if its content can tell: a file of
+    // exactly headerSize + a card image that begins so is taken for this container whatever its
+    // name (FormatOfContent). Null when nothing in the content tells.
+    const char* signature = nullptr;
     const char* openExtLower; // the two extensions Open recognises, compared exactly
     const char* openExtUpper;
     const char* writerExtension;  // appended by the writer, after a ".", to a path with no "."
@@ -65,6 +86,8 @@ struct CardFormatInfo {
     const char* convertExtension; // appended by Convert to a path with no "."
     const char* filter;           // Open, the save prompt and Convert
     const char* newFilter;        // New
+    bool inSupportFilter;         // among Open's "All Support Files"
+    const char* typeChoice;       // its button in the card-type dialog of New and Convert
     const char* name;             // in messages: "DexDrive image"
 };
 
@@ -75,11 +98,28 @@ inline constexpr std::size_t kMlbBlockOffset = 2 * cardlayout::kFrameSize;
 inline constexpr std::size_t kMlbEntrySize = kMlbBlockOffset + cardlayout::kBlockSize;
 static_assert(kMlbEntrySize == 8448);
 
+// The most entries a Memory Library file may have, each one block of a save: reading one keeps
+// all of its entries in memory, so a larger file is refused rather than let grow without end.
+inline constexpr std::uint64_t kMaxLibraryEntries = 4096;
+
+// The entries of a Memory Library file of that length: every entry that starts inside the file,
+// a short last one included.
+inline constexpr std::uint64_t LibraryEntryCount(std::uint64_t length) {
+    return (length + kMlbEntrySize - 1) / kMlbEntrySize;
+}
+
+// Why a Memory Library file of that length is not read, in words that follow "it has": empty
+// when it is within kMaxLibraryEntries.
+std::string LibraryTooLarge(std::uint64_t length);
+
 // Bytes before the card image in a file of that container.
 std::size_t ImageHeaderSize(CardFormat format);
 
 inline constexpr const char kAllFilesFilter[] = "All Files (*.*) |*.*|";
-inline constexpr const char kAllSupportFilter[] = "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|";
+
+// Open's first filter entry, "All Support Files", with a pattern for each container that has
+// inSupportFilter: the card images first, in code order, then the Memory Library.
+std::string AllSupportFilter();
 
 // The row of a format; throws std::out_of_range for a value that is none of the six.
 const CardFormatInfo& GetCardFormatInfo(CardFormat format);

@@ -1,5 +1,9 @@
 #include "cardfile/SaveTransfer.h"
 
+#include "card/SaveChain.h"
+
+#include <cstdio>
+
 namespace savetransfer {
 
 const char* RefusalOfTarget(const CMemCard& target) {
@@ -14,6 +18,34 @@ const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save) {
         return kSameSaveMessage;
     }
     return nullptr;
+}
+
+std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save, bool bRestoring,
+                               const char* pszRestore) {
+    if (target.Keeps(save)) {
+        return {};
+    }
+    const std::string named = "\"" + save.TitleText() + "\"";
+    // The library's own rule decides, asked of the save as if it were in use: what is left is
+    // its product code.
+    cardlayout::Frame inUse = save.m_frame;
+    inUse[cardlayout::kStateOffset] = cardlayout::kStateInUse;
+    if (!savechain::StartsLibrarySave(inUse)) {
+        return named +
+               " names no game (its product code is blank), and a Memory Library file keeps "
+               "only saves that name one";
+    }
+    if (save.IsConsoleDeleted()) {
+        return bRestoring ? std::string()
+                          : named +
+                                " was deleted on the console, and a Memory Library file "
+                                "keeps only saves in use; " +
+                                pszRestore;
+    }
+    char state[8];
+    std::snprintf(state, sizeof state, "0x%02X", save.m_frame[cardlayout::kStateOffset]);
+    return named + " is not marked as a save in use (its first block's state is " + state +
+           ", not 0x51), and a Memory Library file keeps only saves in use";
 }
 
 const char* RefusalOfConvert(CardFormat from, CardFormat to) {

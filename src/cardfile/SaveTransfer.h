@@ -3,6 +3,8 @@
 #include "card/CMemRecord.h"
 #include "cardfile/CMemCard.h"
 
+#include <string>
+
 // The rules by which a save may go from one card onto another, and a card into another container,
 // for the window's Copy, Move and Convert and for the command-line tool alike. Each check gives
 // the message that refuses the transfer, or null when the transfer may go on.
@@ -20,6 +22,16 @@ const char* RefusalOfTarget(const CMemCard& target);
 // code and title) already on the target. Room comes first, as it does before the save is known:
 // a card without room refuses any save, whether or not it holds this one.
 const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save);
+
+// Once the save is known: why the target's container would drop it at its next write, in a
+// sentence naming it by its display title; empty when the target keeps it. A card image keeps
+// every save; a Memory Library file only a save in use that names its game. With bRestoring, a
+// save the console deleted is to be restored before it goes over (the window offers that), so
+// only the other reasons count.
+// pszRestore tells how such a save is restored.
+std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save,
+                               bool bRestoring = false,
+                               const char* pszRestore = "restore it on a card image first");
 
 // Converting a card read as `from` into a new file of container `to`: nothing to do when the two
 // are the same (a Memory Library card into a Memory Library file is told so too), and a Memory

@@ -171,6 +171,24 @@ std::unique_ptr<CMemRecord> ReadMcs(CFile& file, const std::string& path, std::u
         Malformed(path, "its directory frame starts no save (no product code, or the state of "
                         "a block other than a save's first)");
     }
+    const auto nBlocks = static_cast<int>((length - kFrameSize) / kBlockSize);
+    const int declared = savechain::DeclaredBlocks(first);
+    if (declared != 0 && declared < nBlocks) {
+        // A card caps a save at the blocks its size names, so taken as it stands the size
+        // would lose the blocks beyond it on the card's next read. The file was written block by
+        // block, and a first frame that links on says the save goes on past it: then the size is
+        // what is wrong, and names the blocks held. A first frame that ends the save at itself
+        // agrees with neither, and which blocks are the save cannot be told.
+        if (ReadU16le(first, kNextBlockOffset) == kNoNextBlock) {
+            Malformed(path, "its directory frame's size field names " + std::to_string(declared) +
+                                (declared == 1 ? " block" : " blocks") +
+                                " and its link ends the save at its first block, but the file "
+                                "holds " +
+                                std::to_string(nBlocks) +
+                                "; which of them are the save cannot be told");
+        }
+        first = WithSize(first, SaveSize(nBlocks));
+    }
     return MakeRecord(first, std::span(bytes).subspan(kFrameSize));
 }
 
@@ -210,6 +228,15 @@ std::unique_ptr<CMemRecord> ReadPsv(CFile& file, const std::string& path, std::u
                             "BASLUS-01234NAME");
         }
         name = fileName;
+    }
+    // Only the header says how long the save is; whole blocks behind it may be the rest of it.
+    if (const std::uint64_t held = (length - start) / kBlockSize;
+        held > static_cast<std::uint64_t>(*nBlocks)) {
+        Malformed(path, "its header gives a save of " + std::to_string(*nBlocks) +
+                            (*nBlocks == 1 ? " block" : " blocks") + ", but the file holds " +
+                            std::to_string(held) +
+                            " from where it starts; which of them are the "
+                            "save cannot be told");
     }
     const auto data = std::span(bytes).subspan(static_cast<std::size_t>(start), size);
     return MakeRecord(MadeFirstFrame(name, *nBlocks), data);

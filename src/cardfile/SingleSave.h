@@ -18,7 +18,10 @@
 // its further blocks say nothing but their place in the chain, and are made anew on reading,
 // as a console makes them (middle, then last, state of the first block's life; links to the
 // next block; a correct check byte). The first frame's size field says how many blocks the
-// file holds.
+// file holds. Where it names fewer, the file's blocks count when the first frame links on to a
+// further block, and the size field is made to name them (a card would otherwise drop the rest
+// on its next read); a first frame that ends the save at itself is refused. A .psv file with
+// more whole blocks behind its start than its header gives is refused too.
 //
 // A save is named, on a card, by 20 characters from frame byte 0x0A on: a region ("BA", "BE"
 // or "BI"), the 10-character product code and a save identifier of up to 8 characters, as in

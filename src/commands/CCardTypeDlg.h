@@ -2,9 +2,9 @@
 
 #include "platform/IDialogHost.h"
 
-// The card-type chooser of New and Convert (template 142): six radio buttons, one per card
-// format, in the order of the format codes. The host builds and runs the window; this object
-// holds what goes in and comes out.
+// The card-type chooser of New and Convert (template 142): a radio button for each card format
+// (its row's typeChoice), in the order of the format codes. The host builds and runs the window;
+// this object holds what goes in and comes out.
 class CCardTypeDlg {
 public:
     explicit CCardTypeDlg(IDialogHost* pHost) : m_pHost(pHost) {}

@@ -2,6 +2,7 @@
 
 #include "cardfile/CardFormat.h"
 #include "platform/CFile.h"
+#include "platform/CardFileLock.h"
 #include "res/Resource.h"
 
 #include <optional>
@@ -22,6 +23,9 @@ void CQuillboxDlg::CloseCurrentCard() {
                 if (!path || path->empty() || !ConfirmExtendedTarget(*path)) {
                     return;
                 }
+                // From the check of the file to the end of the write, no run of the command-line
+                // tool writes it: what the check saw is what gets written over.
+                const CCardFileLock lock({WriterTargetPath(*path, m_pCurCard->m_nFormat)});
                 const int nAnswer = ConfirmChangedOwnFile(*path);
                 if (nAnswer == IDCANCEL) {
                     return;

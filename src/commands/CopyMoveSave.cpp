@@ -30,10 +30,16 @@ bool CQuillboxDlg::CopySelectedSave(int& nSource, bool bMove) {
         m_pHost->AfxMessageBox(pszRefusal, MB_OK);
         return false;
     }
+    // A save the target's container would drop at its next write is refused now, before any
+    // card changes: otherwise a Move would take it off its source and onto nothing.
+    if (const std::string why = savetransfer::RefusalOfContainer(targetCard, *pSource, true);
+        !why.empty()) {
+        m_pHost->AfxMessageBox(why, MB_OK);
+        return false;
+    }
     // Asked only once the target is known to take the save, so that a save restored for the
     // copy is then copied.
-    if (targetCard.m_nFormat == kFormatMLB && pSource->IsConsoleDeleted() &&
-        !OfferRestoreForLibrary(s, bMove)) {
+    if (!targetCard.Keeps(*pSource) && !OfferRestoreForLibrary(s, bMove)) {
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "cardfile/CardFormat.h"
 #include "commands/SaveListEntry.h"
+#include "platform/CFile.h"
 #include "res/Resource.h"
 
 #include <optional>
@@ -10,10 +11,10 @@
 
 namespace {
 
-// Open's filter: every container but the DataDeck one under "All Support Files" first, then
-// each container by itself. There is no "All Files" entry.
+// Open's filter: "All Support Files" first, then each container by itself. There is no
+// "All Files" entry.
 std::string OpenFileFilter() {
-    std::string filter = kAllSupportFilter;
+    std::string filter = AllSupportFilter();
     for (const CardFormat format : kAllCardFormats) {
         filter += GetCardFormatInfo(format).filter;
     }
@@ -57,7 +58,9 @@ void CQuillboxDlg::OpenFileInCurrentSlot(const std::string& path) {
 }
 
 void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
-    m_strOpenPath = path;
+    // Made absolute once, here: a file manager passes a name relative to the folder we started
+    // in, and the file dialogs give absolute names, which must still be known as this card's.
+    m_strOpenPath = CFile::AbsolutePath(path);
     // One file in both slots would have two cards write it, each without the other's changes.
     const CMemCard* pOther = OtherSlot().m_pCard.get();
     if (pOther != nullptr && pOther->m_strFileName == m_strOpenPath) {

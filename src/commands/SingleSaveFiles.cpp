@@ -83,6 +83,11 @@ void CQuillboxDlg::OnImportSave() {
         m_pHost->AfxMessageBox(pszRefusal, MB_OK);
         return;
     }
+    if (const std::string why = savetransfer::RefusalOfContainer(*m_pCurCard, *pSave);
+        !why.empty()) {
+        m_pHost->AfxMessageBox(why, MB_OK);
+        return;
+    }
 
     // As Copy adds a save to its target: at the end of the card and of the list.
     const int nItem = m_pCurList->GetItemCount();

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -467,4 +469,33 @@ bool CFile::Names(const std::string& path, const FileState& state) {
     return ::stat(path.c_str(), &st) == 0 &&
            static_cast<std::uint64_t>(st.st_dev) == state.device &&
            static_cast<std::uint64_t>(st.st_ino) == state.inode;
+}
+
+std::string CFile::AbsolutePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::string whole = path;
+    if (path.front() != '/') {
+        std::error_code ec;
+        const std::filesystem::path here = std::filesystem::current_path(ec);
+        if (ec) {
+            return path;
+        }
+        whole = here.string() + "/" + path;
+    }
+    std::string out;
+    std::string_view rest = whole;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+    }
+    // "a/" and "a/." name a folder, as "a" need not: the mark stays.
+    const bool bFolder = whole.ends_with('/') || whole.ends_with("/.");
+    return out.empty() || bFolder ? out + "/" : out;
 }

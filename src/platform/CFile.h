@@ -130,6 +130,11 @@ public:
     // now.
     static bool Names(const std::string& path, const FileState& state);
 
+    // path made absolute: a relative one is put after the current folder, and "." parts and
+    // doubled slashes are dropped. ".." parts stay, since after a symbolic link they lead
+    // elsewhere than the text says. path itself when the current folder cannot be told.
+    static std::string AbsolutePath(const std::string& path);
+
 private:
     [[noreturn]] void Fail(const char* operation, int osError) const;
     void CheckFault(const char* operation) const;

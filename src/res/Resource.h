@@ -26,8 +26,8 @@ inline constexpr int IDC_PREVIEW = 1020;
 inline constexpr int IDC_MOVE = 1021;
 inline constexpr int IDC_STATIC = -1;
 
-// Controls of the card-type dialog: a radio group whose index is the format code. The ids
-// jump from 1021 to 1023.
+// Controls of the card-type dialog: a radio group with a button for each card format, whose
+// index is the format code. The ids jump from 1021 to 1023.
 inline constexpr int IDC_TYPE_MCD = 1019;
 inline constexpr int IDC_TYPE_MEM = 1020;
 inline constexpr int IDC_TYPE_MLB = 1021;

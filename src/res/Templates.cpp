@@ -1,5 +1,7 @@
 #include "res/Resource.h"
 
+#include "cardfile/CardFormat.h"
+
 namespace {
 
 constexpr std::uint32_t kListStyle =
@@ -49,33 +51,48 @@ const DialogTemplate& MainDialogTemplate() {
     return t;
 }
 
+namespace {
+
+// The card-type dialog's buttons count up from IDC_TYPE_MCD in code order, but for an id that
+// was left out after the third.
+constexpr int CardTypeButtonId(CardFormat format) {
+    const int code = CardFormatCode(format);
+    return IDC_TYPE_MCD + code + (code >= 3 ? 1 : 0);
+}
+static_assert(CardTypeButtonId(kFormatMEM) == IDC_TYPE_MEM &&
+              CardTypeButtonId(kFormatMLB) == IDC_TYPE_MLB &&
+              CardTypeButtonId(kFormatMC) == IDC_TYPE_MC &&
+              CardTypeButtonId(kFormatGME) == IDC_TYPE_GME &&
+              CardTypeButtonId(kFormatDDF) == IDC_TYPE_DDF);
+
+} // namespace
+
 const DialogTemplate& CardTypeDialogTemplate() {
-    constexpr std::uint32_t radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
-    static const DialogTemplate t{
-        IDD_CARDTYPE_DIALOG,
-        "Dialog",
-        187,
-        125,
-        "Arial",
-        10,
-        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-        {
-            {IDOK, ControlKind::DefPushButton, "OK", 7, 104, 173, 14,
-             BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0},
-            {IDC_TYPE_MCD, ControlKind::RadioButton, "Bleem Memory File(*.mcd).", 20, 10, 160, 10,
-             radio | WS_GROUP, 0},
-            {IDC_TYPE_MEM, ControlKind::RadioButton, "Virtual Game Station Memory File(*.mem).", 20,
-             25, 160, 10, radio, 0},
-            {IDC_TYPE_MLB, ControlKind::RadioButton, "Memory Library File (My Own Format *.mlb).",
-             20, 40, 160, 10, radio, 0},
-            {IDC_TYPE_MC, ControlKind::RadioButton, "MemCard Image File(*.mc).", 20, 55, 160, 10,
-             radio, 0},
-            {IDC_TYPE_GME, ControlKind::RadioButton, "DexDrive Mem Image File(*.gme).", 20, 70, 160,
-             10, radio, 0},
-            {IDC_TYPE_DDF, ControlKind::RadioButton, "DataDeck Mem Image File(*.ddf).", 20, 85, 160,
-             10, radio, 0},
-        },
-    };
+    // One button per row of the format table, a line of 15 units each, with OK below them.
+    constexpr int kFirstY = 10;
+    constexpr int kLine = 15;
+    constexpr int kOkY = kFirstY + kLine * kFormatCount + 4;
+    static const DialogTemplate t = [] {
+        constexpr std::uint32_t radio = BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE;
+        DialogTemplate d{
+            IDD_CARDTYPE_DIALOG,
+            "Dialog",
+            187,
+            kOkY + 14 + 7,
+            "Arial",
+            10,
+            WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+            {{IDOK, ControlKind::DefPushButton, "OK", 7, kOkY, 173, 14,
+              BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0}},
+        };
+        for (const CardFormat format : kAllCardFormats) {
+            const int code = CardFormatCode(format);
+            d.controls.push_back({CardTypeButtonId(format), ControlKind::RadioButton,
+                                  GetCardFormatInfo(format).typeChoice, 20, kFirstY + kLine * code,
+                                  160, 10, code == 0 ? radio | WS_GROUP : radio, 0});
+        }
+        return d;
+    }();
     return t;
 }
 

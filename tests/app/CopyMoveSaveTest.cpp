@@ -48,7 +48,7 @@ const SaveSpec kCharlie = DistinctSave(3);
 const SaveSpec kDelta = DistinctSave(4);
 const SaveSpec kEcho = DistinctSave(5);
 
-constexpr CardFormat kImageFormats[] = {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF};
+const std::vector<CardFormat> kImageFormats = testsupport::ImageFormats();
 
 // A save over nBlocks blocks as the loader leaves it: first block decoded, the others carried.
 std::unique_ptr<CMemRecord> SaveRecord(const SaveSpec& s, int nBlocks, int nSlot) {

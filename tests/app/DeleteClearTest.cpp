@@ -185,7 +185,7 @@ TEST_P(ClearAndWrite, LeavesFifteenFreeFramesAndZeroBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageContainers, ClearAndWrite,
-                         testing::Values(kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF),
+                         testing::ValuesIn(testsupport::ImageFormats()),
                          [](const auto& tc) { return FormatName(tc.param); });
 
 } // namespace

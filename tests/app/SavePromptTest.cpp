@@ -352,4 +352,89 @@ TEST_F(SavePrompt, AFileAnotherProgramChangedIsWrittenIntoOnlyWhenTheUserSaysSo)
     }
 }
 
+// A file manager opens a card by a relative name, and an emulator saves by renaming a new file
+// over the card's. The window still knows the file it read, and asks before writing over the
+// emulator's, whether the save dialog gives the name back as an absolute path or through a
+// link, and whatever the current folder is by then.
+TEST_F(SavePrompt, ACardOpenedByARelativeNameAndReplacedByARenameIsAskedAbout) {
+    struct Case {
+        const char* what;
+        bool bChdirAfter; // the current folder changes after the open
+        bool bLink;       // saved through a symbolic link to the card's name
+    };
+    const Case cases[] = {
+        {"its own name", false, false},
+        {"another current folder", true, false},
+        {"a link to its name", false, true},
+    };
+    struct CurrentDir {
+        explicit CurrentDir(const std::filesystem::path& to)
+            : previous(std::filesystem::current_path()) {
+            std::filesystem::current_path(to);
+        }
+        CurrentDir(const CurrentDir&) = delete;
+        CurrentDir& operator=(const CurrentDir&) = delete;
+        ~CurrentDir() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous;
+    };
+    testsupport::TempDir elsewhere;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "rel" + std::to_string(n++) + ".mcd";
+        path = dir.File(name);
+        WriteBytes(path, CardBuilder()
+                             .Save(0, {.saveId = "S0", .title = "ALPHA"})
+                             .Save(1, {.saveId = "S1", .title = "BRAVO"})
+                             .File(kFormatMCD));
+        original = ReadBytes(path);
+        {
+            CurrentDir in(dir.Path());
+            dlg.OpenFileInCurrentSlot(name);
+        }
+        ASSERT_NE(dlg.m_pCurCard, nullptr);
+        EXPECT_EQ(host.Text(IDC_FILENAME), path);
+        dlg.m_pCurCard->DeleteRecord(1);
+        host.ListView(IDC_LIST1).DeleteItem(1);
+        dlg.m_pCurCard->m_bModified = 1;
+
+        // Of the card's length and time, by a rename.
+        testsupport::Bytes theirs = original;
+        testsupport::PutSave(theirs, kFormatMCD, 5, {.saveId = "NEW", .title = "DELTA"});
+        ASSERT_EQ(theirs.size(), original.size());
+        const std::string fresh = path + ".new";
+        WriteBytes(fresh, theirs);
+        std::filesystem::last_write_time(fresh, std::filesystem::last_write_time(path));
+        std::filesystem::rename(fresh, path);
+
+        std::optional<CurrentDir> away;
+        if (c.bChdirAfter) {
+            away.emplace(elsewhere.Path());
+        }
+        std::string target = path;
+        if (c.bLink) {
+            target = dir.File("link-" + name);
+            std::filesystem::create_symlink(name, target);
+        }
+        host.ExpectMessageBox(kAsk1, "Save File", MB_OKCANCEL).Answer(IDOK);
+        host.ExpectSaveDialog().WithFileName(path).AnswerPath(target);
+        host.ExpectMessageBox(target + " has been changed by another program since this card was "
+                                       "read from it.\n"
+                                       "Saving this card into it would lose those changes.\n\n"
+                                       "Yes: save into it all the same\n"
+                                       "No: save under another name\n"
+                                       "Cancel: keep the card open",
+                              "Save File", MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+            .Answer(IDCANCEL);
+        dlg.CloseCurrentCard();
+        host.VerifyScriptDone();
+        EXPECT_EQ(ReadBytes(path), theirs);
+        EXPECT_NE(dlg.m_pCard1, nullptr) << "closed unasked";
+        if (dlg.m_pCard1 != nullptr) {
+            dlg.m_pCard1->m_bModified = 0;
+            dlg.CloseCurrentCard();
+        }
+    }
+}
+
 } // namespace

@@ -8,12 +8,14 @@
 #include "ScriptedHost.h"
 #include "TempDir.h"
 
+#include "card/ByteAccess.h"
 #include "cardfile/SingleSave.h"
 #include "res/Resource.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -220,6 +222,50 @@ TEST_F(SingleSaveFiles, ImportRefusesWithCopysMessagesAndAFileErrorChangesNothin
     EXPECT_EQ(fullCard.CountLiveRecords(), 15);
     EXPECT_EQ(host.ListView(IDC_LIST2).GetItemCount(), 15);
     EXPECT_EQ(fullCard.m_bModified, 0);
+}
+
+// A .mcs file whose size field names fewer blocks than it holds: Import takes every block, and
+// the card written and read again still holds them; one that cannot say which blocks are the
+// save is refused by a box naming the file.
+TEST_F(SingleSaveFiles, ImportOfAFileWhoseSizeNamesTooFewBlocksKeepsThemAllOrRefuses) {
+    CMemCard& card = OpenThree(0);
+    const auto mcs = [](std::uint16_t link) {
+        const auto parts = testsupport::MakeChain(NumberedSave(8), {0, 1, 2});
+        cardlayout::Frame first = parts[0].frame;
+        WriteU32le(first, cardlayout::kSaveSizeOffset, cardlayout::kBlockSize);
+        WriteU16le(first, cardlayout::kNextBlockOffset, link);
+        first[cardlayout::kChecksumOffset] = testsupport::CheckByte(first);
+        Bytes file(first.begin(), first.end());
+        for (const auto& part : parts) {
+            file.insert(file.end(), part.block.begin(), part.block.end());
+        }
+        return file;
+    };
+    WriteBytes(dir.File("linked.mcs"), mcs(1));
+    WriteBytes(dir.File("ends.mcs"), mcs(0xFFFF));
+
+    ExpectMenu(ID_POPUP_IMPORT);
+    host.ExpectOpenDialog().AnswerPath(dir.File("ends.mcs"));
+    host.ExpectAfxMessageBox(HasSubstr("Cannot import a save from " + dir.File("ends.mcs")));
+    RightClick();
+    ExpectMenu(ID_POPUP_IMPORT);
+    host.ExpectOpenDialog().AnswerPath(dir.File("linked.mcs"));
+    RightClick();
+    host.VerifyScriptDone();
+    ASSERT_EQ(card.CountLiveRecords(), 4);
+    EXPECT_EQ(card.LiveRecord(3)->BlockCount(), 3);
+
+    card.SaveFile(dir.File("card.mcd"), kFormatMCD);
+    const auto reread = testsupport::LoadCard(dir.File("card.mcd"), kFormatMCD);
+    ASSERT_EQ(reread->CountLiveRecords(), 4);
+    const CMemRecord& save = *reread->LiveRecord(3);
+    ASSERT_EQ(save.BlockCount(), 3);
+    const Bytes file = ReadBytes(dir.File("linked.mcs"));
+    for (int i = 0; i < 3; ++i) {
+        const auto at = file.begin() + static_cast<std::ptrdiff_t>(cardlayout::kFrameSize +
+                                                                   cardlayout::kBlockSize * i);
+        EXPECT_TRUE(std::equal(save.BlockData(i).begin(), save.BlockData(i).end(), at)) << i;
+    }
 }
 
 TEST_F(SingleSaveFiles, SaveIconWritesTheHostsPngOfTheDecodedIcon) {

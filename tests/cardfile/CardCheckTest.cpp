@@ -139,6 +139,33 @@ TEST(CardCheck, FileLengthsAndTheDexDriveHeaderAreJudgedByTheContainer) {
               std::vector<std::string>{"file-length@-1"});
 }
 
+TEST(CardCheck, TheDexDriveHeaderIsInStepWithTheStateOfEachPosition) {
+    // Healthy() takes positions 0 to 4; position 5 gets each directory state, its header byte
+    // each claim. The header says "in use" (0x51) or "free" (0xA0); a console-deleted block
+    // may be either, and a never-written state of 0 is no block in use.
+    const struct {
+        std::uint8_t said, state;
+        bool bOut;
+    } cases[] = {
+        {0x51, 0x00, true},  {0xA0, 0x00, false}, {0x51, 0xA0, true}, {0xA0, 0x51, true},
+        {0x51, 0xA1, false}, {0xA0, 0xA1, false}, {0x00, 0xA0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "header " << int{c.said} << ", directory " << int{c.state});
+        Bytes image = Healthy();
+        const std::size_t frame = cardlayout::DirFrameOffset(5);
+        image[frame + cardlayout::kStateOffset] = c.state;
+        image[frame + cardlayout::kChecksumOffset] = c.state; // the free frame's other bytes are 0
+        Bytes gme = GmeHeader(5);
+        gme[22 + 5] = c.said;
+        gme.insert(gme.end(), image.begin(), image.end());
+        EXPECT_EQ(Summary(cardcheck::CheckBytes(gme, kFormatGME)),
+                  c.bOut ? std::vector<std::string>{"dexdrive-header@5"}
+                         : std::vector<std::string>{});
+    }
+}
+
 TEST(CardCheck, MemoryLibraryEntriesThatBelongToNoSaveAreStray) {
     // A save of one block (so named by its size field), then a last entry of nobody's.
     cardlayout::Frame first = MakeFrame(NumberedSave(1));

@@ -270,9 +270,7 @@ TEST_P(CardFile, CardReadFromANameWithoutADotWritesEverySaveToTheExtendedName) {
     EXPECT_EQ(LiveSaves(*LoadCard(extended, Format())), LiveSaves(*card));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllContainers, CardFile,
-                         ::testing::Values(kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC,
-                                           kFormatGME, kFormatDDF),
+INSTANTIATE_TEST_SUITE_P(AllContainers, CardFile, ::testing::ValuesIn(kAllCardFormats),
                          [](const auto& param) { return GetCardFormatInfo(param.param).label; });
 
 TEST(CardFileGme, HeaderListsThePlacedSaves) {

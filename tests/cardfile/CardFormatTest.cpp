@@ -2,29 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 TEST(CardFormat, TableHoldsEachFormatsLiterals) {
     struct Row {
-        const char *label, *writerExt, *newExt, *convertExt, *filter, *newFilter;
+        const char *label, *writerExt, *newExt, *convertExt, *filter, *newFilter, *typeChoice;
         std::size_t header;
     };
     const Row rows[kFormatCount] = {
         {"MCD", "MCD", ".MCD", ".MCD", "Bleem Memory File (*.MCD) |*.MCD|",
-         "Bleem Memory File (*.MCD) |*.MCD|", 0},
+         "Bleem Memory File (*.MCD) |*.MCD|", "Bleem Memory File(*.mcd).", 0},
         {"MEM", "mem", ".MEM", ".mem", "Virtual Game Station Memory (*.mem) |*.mem|",
-         "Virtual Game Station Memory (*.MEM) |*.MEM|", 64},
+         "Virtual Game Station Memory (*.MEM) |*.MEM|", "Virtual Game Station Memory File(*.mem).",
+         64},
         {"MLB", "MLB", ".MLB", ".MLB", "Memory Library File (*.MLB) |*.MLB|",
-         "Memory Library File (*.MLB) |*.MLB|", 0},
+         "Memory Library File (*.MLB) |*.MLB|", "Memory Library File (My Own Format *.mlb).", 0},
         {"MC", "MC", ".MC", ".MC", "Memory Card Image File (*.mc) | *.mc|",
-         "Memory Card Image File (*.MC) | *.MC|", 0},
+         "Memory Card Image File (*.MC) | *.MC|", "MemCard Image File(*.mc).", 0},
         {"GME", "GME", ".GME", ".GME", "DexDrive Mem Image File (*.gme) | *.gme|",
-         "DexDrive Mem Image File (*.GME) | *.GME|", 3904},
+         "DexDrive Mem Image File (*.GME) | *.GME|", "DexDrive Mem Image File(*.gme).", 3904},
         {"DDF", "DDF", ".DDF", ".DDF", "DataDeck Mem Image File (*.ddf) | *.ddf|",
-         "DataDeck Mem Image File (*.DDF) | *.DDF|", 0},
+         "DataDeck Mem Image File (*.DDF) | *.DDF|", "DataDeck Mem Image File(*.ddf).", 0},
     };
     for (int code = 0; code < kFormatCount; ++code) {
         const auto& info = GetCardFormatInfo(CardFormatFromCode(code));
@@ -36,10 +40,12 @@ TEST(CardFormat, TableHoldsEachFormatsLiterals) {
         EXPECT_STREQ(info.convertExtension, r.convertExt);
         EXPECT_STREQ(info.filter, r.filter);
         EXPECT_STREQ(info.newFilter, r.newFilter);
+        EXPECT_STREQ(info.typeChoice, r.typeChoice);
         EXPECT_EQ(info.headerSize, r.header);
     }
     EXPECT_STREQ(kAllFilesFilter, "All Files (*.*) |*.*|");
-    EXPECT_STREQ(kAllSupportFilter, "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|");
+    // DataDeck images are not among them, and the Memory Library comes last.
+    EXPECT_EQ(AllSupportFilter(), "All Support Files|*.mcd;*.mem;*.mc;*.gme;*.mlb|");
     EXPECT_FALSE(IsCardFormat(-1));
     EXPECT_FALSE(IsCardFormat(6));
 }
@@ -88,6 +94,30 @@ TEST(CardFormat, NamesRoundTrip) {
     EXPECT_TRUE(ParseFormatName("GME", parsed));
     EXPECT_EQ(parsed, kFormatGME);
     EXPECT_FALSE(ParseFormatName("mcr", parsed));
+}
+
+TEST(CardFormat, TheManualPageListsEveryFormatAsTheTableHasIt) {
+    // Its FORMATS section: ".TP", ".B name", then the description, for each format.
+    std::ifstream page(QUILLBOX_CLI_MAN_PAGE);
+    ASSERT_TRUE(page) << QUILLBOX_CLI_MAN_PAGE;
+    std::vector<std::pair<std::string, std::string>> listed;
+    bool bInFormats = false;
+    for (std::string line, previous; std::getline(page, line); previous = line) {
+        if (line.rfind(".SH", 0) == 0) {
+            bInFormats = line == ".SH FORMATS";
+        } else if (bInFormats && line.rfind(".B ", 0) == 0) {
+            listed.emplace_back(line.substr(3), "");
+        } else if (bInFormats && previous.rfind(".B ", 0) == 0) {
+            listed.back().second = line;
+        }
+    }
+    ASSERT_EQ(listed.size(), kAllCardFormats.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const CardFormat format = kAllCardFormats[i];
+        EXPECT_EQ(listed[i].first, FormatName(format));
+        EXPECT_EQ(listed[i].second.rfind(GetCardFormatInfo(format).name, 0), 0u)
+            << listed[i].second;
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "cardfile/CMemCard.h"
+#include "cardfile/CardCheck.h"
 
 #include "CardFiles.h"
 #include "TempDir.h"
 
 #include "platform/CFileException.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +24,8 @@
 namespace {
 
 using namespace testsupport;
+using testing::Contains;
+using testing::Not;
 namespace fs = std::filesystem;
 
 const std::vector<SaveSpec> kThree = {NumberedSave(1), NumberedSave(2), NumberedSave(3)};
@@ -188,6 +192,17 @@ TEST_F(FileFindings, AMemoryLibraryFileHasAtMost4096Entries) {
     // One byte into the next entry counts as an entry.
     fs::resize_file(tooLarge, kMaxLibraryEntries * kMlbEntrySize + 1);
     EXPECT_THROW(LoadCard(tooLarge, kFormatMLB), CFileException);
+
+    // check judges the file the other commands see: one they refuse to read is a finding.
+    const auto kinds = [](const std::string& path) {
+        std::vector<cardcheck::Kind> found;
+        for (const auto& f : cardcheck::CheckFile(path, kFormatMLB)) {
+            found.push_back(f.kind);
+        }
+        return found;
+    };
+    EXPECT_THAT(kinds(largest), Not(Contains(cardcheck::Kind::TooLarge)));
+    EXPECT_THAT(kinds(tooLarge), Contains(cardcheck::Kind::TooLarge));
 
     CMemCard card;
     const auto save = MakeRecord(NumberedSave(1), 0);

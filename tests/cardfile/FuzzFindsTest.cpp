@@ -28,7 +28,7 @@ TEST(FuzzFinds, AMemoryLibraryFileKeepsTheSavesItCanHoldAndNoOthers) {
         {"a middle block with a name", {.productCode = "SLUS-00009", .state = 0x52}},
         {"a name of spaces", {.productCode = "   ", .state = cardlayout::kStateInUse}},
     };
-    for (const CardFormat format : {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF}) {
+    for (const CardFormat format : ImageFormats()) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(GetCardFormatInfo(format).label) + ": " + c.what);
             TempDir dir;
@@ -55,7 +55,7 @@ TEST(FuzzFinds, AMemoryLibraryFileKeepsTheSavesItCanHoldAndNoOthers) {
 // 3 again, found it "sitting" there by its old place and skipped it, and C was gone, 3 holding
 // B's old last block. Found by quillbox_fuzz_save in the Twice mode.
 TEST(FuzzFinds, ASecondSaveOfTheCardWritesTheSavesTheFirstMoved) {
-    for (const CardFormat format : {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF}) {
+    for (const CardFormat format : ImageFormats()) {
         SCOPED_TRACE(GetCardFormatInfo(format).label);
         TempDir dir;
         const std::string path = dir.File("card.img");

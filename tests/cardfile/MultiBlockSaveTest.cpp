@@ -147,9 +147,7 @@ TEST_P(MultiBlockSave, CopyToAnotherFileWritesEveryBlock) {
     EXPECT_EQ(LiveSaveBlocks(*back), LiveSaveBlocks(*card));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllContainers, MultiBlockSave,
-                         ::testing::Values(kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC,
-                                           kFormatGME, kFormatDDF),
+INSTANTIATE_TEST_SUITE_P(AllContainers, MultiBlockSave, ::testing::ValuesIn(kAllCardFormats),
                          [](const auto& param) { return GetCardFormatInfo(param.param).label; });
 
 TEST(MultiBlockSaveImage, SavesAreTracedThroughTheirLinks) {

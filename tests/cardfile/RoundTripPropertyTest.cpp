@@ -232,7 +232,7 @@ TEST_P(RoundTripProperty, ImageCardsKeepEverySaveInANewFileAndInTheirOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageContainers, RoundTripProperty,
-                         testing::Values(kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF),
+                         testing::ValuesIn(testsupport::ImageFormats()),
                          [](const auto& p) { return FormatName(p.param); });
 
 TEST(RoundTripLibrary, MemoryLibraryFilesKeepEverySaveAsLibraryAndAsImage) {

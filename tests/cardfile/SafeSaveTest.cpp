@@ -141,9 +141,7 @@ TEST_P(SafeSave, FailureAtAnyStepLeavesNoNewFile) {
     EXPECT_EQ(ReadBytes(path), NewCardFile(Format(), {NumberedSave(1)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllContainers, SafeSave,
-                         ::testing::Values(kFormatMCD, kFormatMEM, kFormatMLB, kFormatMC,
-                                           kFormatGME, kFormatDDF),
+INSTANTIATE_TEST_SUITE_P(AllContainers, SafeSave, ::testing::ValuesIn(kAllCardFormats),
                          [](const auto& param) { return GetCardFormatInfo(param.param).label; });
 
 // A save in place cut off at each of its steps in turn, as a power cut or kill -9 would end it.
@@ -266,7 +264,7 @@ TEST(SafeSaveCapacity, ImageContainerRefusesMoreThanFifteenSaves) {
     }
     card.m_records[4]->m_bDeleted = 1;
     const Bytes before = NewCardFile(kFormatMCD, {NumberedSave(40)});
-    for (const CardFormat f : {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF}) {
+    for (const CardFormat f : ImageFormats()) {
         SCOPED_TRACE(f);
         const std::string existing = dir.File("old." + FormatName(f));
         WriteBytes(existing, before);

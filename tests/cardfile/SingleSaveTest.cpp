@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,81 @@ TEST(SingleSave, AShortOrMalformedFileIsRefusedNamingTheFileAndWhatIsWrong) {
         }
     }
     EXPECT_THROW(ReadSingleSave(dir.File("missing.mcs")), CFileException);
+}
+
+// A card reads a save's size field as a cap on its chain, so a save imported with a size short
+// of its blocks would lose the rest on the card's next read. Whatever an import takes must come
+// back whole from the card written and read again, and written and read once more; what cannot
+// be told is refused.
+TEST(SingleSave, AnImportedSaveKeepsEveryBlockThroughWritesOrIsRefused) {
+    struct Case {
+        const char* fileName;
+        int nBlocks;             // blocks in the file
+        int nSize;               // blocks its size field (or header) names
+        std::uint16_t link;      // the .mcs frame's link to the save's next block
+        const char* refusalPart; // when refused, part of the reason
+    };
+    const Case cases[] = {
+        {"exact.mcs", 3, 3, 1, nullptr},
+        {"fewer.mcs", 3, 1, 1, nullptr},
+        {"fewer-linked-far.mcs", 3, 2, 9, nullptr},
+        {"fewer-ends-at-first.mcs", 3, 1, 0xFFFF, "holds 3"},
+        {"more.mcs", 2, 3, 1, nullptr},
+        {"no-whole-size.mcs", 3, 0, 1, nullptr},
+        {"exact.psv", 2, 2, 0, nullptr},
+        {"fewer.psv", 3, 1, 0, "holds 3"},
+        {"more.psv", 2, 3, 0, "do not hold"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        std::vector<int> places(static_cast<std::size_t>(c.nBlocks));
+        std::iota(places.begin(), places.end(), 0);
+        const auto parts = MakeChain(NumberedSave(5), places);
+        const Bytes blocks = ChainBlocks(parts);
+        const std::string path = dir.File(c.fileName);
+        const auto size = static_cast<std::uint32_t>(kBlockSize * c.nSize);
+        if (fs::path(path).extension() == ".psv") {
+            WriteBytes(path, PsvFile("BASLUS-00005GAME", blocks, size));
+        } else {
+            Frame first = parts[0].frame;
+            WriteU32le(first, cardlayout::kSaveSizeOffset, size);
+            WriteU16le(first, cardlayout::kNextBlockOffset, c.link);
+            first[cardlayout::kChecksumOffset] = CheckByte(first);
+            Bytes file(first.begin(), first.end());
+            file.insert(file.end(), blocks.begin(), blocks.end());
+            WriteBytes(path, file);
+        }
+
+        std::unique_ptr<CMemRecord> rec;
+        try {
+            rec = ReadSingleSave(path);
+        } catch (const CFileException& e) {
+            ASSERT_NE(c.refusalPart, nullptr) << e.Reason();
+            EXPECT_EQ(e.Path(), path);
+            EXPECT_NE(e.Reason().find(c.refusalPart), std::string::npos) << e.Reason();
+            continue;
+        }
+        ASSERT_EQ(c.refusalPart, nullptr) << "imported";
+        ASSERT_EQ(rec->BlockCount(), c.nBlocks);
+        EXPECT_TRUE(BlocksOf(*rec) == blocks);
+
+        // Into a card behind a save it holds already, written, read, written and read again.
+        const std::string cardPath = dir.File(fs::path(path).stem().string() + "-card.mcd");
+        WriteBytes(cardPath, CardBuilder().Save(0, NumberedSave(9)).File(kFormatMCD));
+        auto card = LoadCard(cardPath, kFormatMCD);
+        card->AppendCopy(*rec, 1);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("write " + std::to_string(round));
+            card->SaveFile(cardPath, kFormatMCD);
+            card = LoadCard(cardPath, kFormatMCD);
+            ASSERT_EQ(card->CountLiveRecords(), 2);
+            ASSERT_EQ(card->LiveRecord(1)->BlockCount(), c.nBlocks);
+            EXPECT_TRUE(BlocksOf(*card->LiveRecord(1)) == blocks);
+            EXPECT_TRUE(card->m_orphans.empty());
+            card->m_bModified = 1;
+        }
+    }
 }
 
 TEST(SingleSave, AnExistingFileIsReplacedOnlyWhenAskedTo) {

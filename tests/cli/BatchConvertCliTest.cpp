@@ -144,7 +144,8 @@ TEST_F(BatchConvertTest, AFolderOrSeveralSourcesMeanBatchMode) {
              {"convert", card, Out()}, {"convert", card, other, Out()}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.code, kExitUsage) << args.size();
-        EXPECT_EQ(r.err.rfind("convert into a folder needs --to F\n\nUsage:", 0), 0u) << r.err;
+        EXPECT_EQ(r.err,
+                  "convert into a folder needs --to F\nTry 'quillbox-card convert --help'.\n");
     }
 
     const Result noFolder = Cli({"convert", "--to", "mem", card, other, Path("nowhere")});

@@ -16,10 +16,13 @@ struct Result {
     std::string err;
 };
 
-inline Result Cli(const std::vector<std::string>& args) {
+// A run whose standard input holds input, empty unless given: a test never waits on the
+// terminal it was started from.
+inline Result Cli(const std::vector<std::string>& args, const std::string& input = {}) {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int code = RunCli(args, out, err);
+    const int code = RunCli(args, out, err, in);
     return {code, out.str(), err.str()};
 }
 

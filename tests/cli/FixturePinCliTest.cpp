@@ -1,6 +1,8 @@
 #include "CliRun.h"
 #include "TempDir.h"
 
+#include "cardfile/CardFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +64,8 @@ std::vector<std::string> PinLines(const fs::path& fixture) {
     pin("list --json", Cli({"list", "--json", card}));
     pin("check", Cli({"check", card}));
     pin("check --json", Cli({"check", "--json", card}));
-    for (const char* to : {"mcd", "mem", "mlb", "mc", "gme", "ddf"}) {
+    for (const CardFormat format : kAllCardFormats) {
+        const std::string to = FormatName(format);
         const std::string target = dir.File(std::string("out.") + to);
         const auto r = Cli({"convert", "--force", "--to", to, card, target});
         pin(std::string("convert ") + to, r);

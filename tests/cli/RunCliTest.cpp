@@ -39,7 +39,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char kSameFormat[] = "类型相同!不必转换";
 constexpr const char kLibrarySource[] = "本卡为记忆库格式,建议用拷贝方法.";
-constexpr CardFormat kImageFormats[] = {kFormatMCD, kFormatMEM, kFormatMC, kFormatGME, kFormatDDF};
+const std::vector<CardFormat> kImageFormats = testsupport::ImageFormats();
 
 using clitest::Cli;
 using clitest::Result;
@@ -124,65 +124,134 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-TEST_F(RunCliTest, BadCommandLinesAreUsageErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate", "a.mcd"},
-        {"list"},
-        {"list", "a.mcd", "b.mcd"},
-        {"list", ""},
-        {"list", "--format"},
-        {"list", "--format", "vmp", "a.mcd"},
-        {"list", "--bogus", "a.mcd"},
-        {"list", "--json=yes", "a.mcd"},
-        {"list", "--force", "a.mcd"},
-        {"convert", "a.mcd"},
-        {"convert", "--to", "mcdx", "a.mcd", "b.gme"},
-        {"new"},
-        {"new", "--from", "mcd", "a.mcd"},
-        {"--version", "x"},
-        // Words that CLI11 alone would take: a flag with a value, a "-digit" word as a file.
-        {"list", "--json=true", "a.mcd"},
-        {"list", "--json=", "a.mcd"},
-        {"convert", "--force=no", "a.mcd", "b.gme"},
-        {"list", "-1"},
-        {"copy", "a.mcd", "0"},
-        {"copy", "a.mcd", "first", "b.mcd"},
-        {"move", "a.mcd", "-1", "b.mcd"},
-        {"move", "--force", "a.mcd", "0", "b.mcd"},
-        {"delete", "a.mcd"},
-        {"delete", "a.mcd", "1", "2"},
-        {"clear"},
-        {"clear", "a.mcd", "0"},
-        {"--version", "list", "a.mcd"},
+// Each wrong command line gets one line naming the problem, in the tool's own words, and the
+// help to read: the command's when one was named, else the tool's.
+TEST_F(RunCliTest, BadCommandLinesAreUsageErrorsOfOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+        std::string help; // the command whose --help is offered; empty: the tool's
     };
-    for (const auto& args : cases) {
-        const Result r = Cli(args);
-        const std::string shown = args.empty() ? "(none)" : args[0] + " ...";
+    const std::vector<Case> cases = {
+        {{}, "no command given", ""},
+        {{"frobnicate", "a.mcd"}, "unknown command 'frobnicate'", ""},
+        {{"--frob", "list", "a.mcd"}, "unknown option --frob", ""},
+        {{"-x"}, "unknown option -x", ""},
+        {{"--", "list", "a.mcd"}, "no command before --", ""},
+        {{"--version", "x"}, "--version takes no arguments", ""},
+        {{"--version", "list", "a.mcd"}, "--version takes no arguments", ""},
+        {{"--help=yes"}, "--help takes no value", ""},
+        // Missing and extra operands.
+        {{"list"}, "list needs CARD", "list"},
+        {{"copy"}, "copy needs SRC, N and DST", "copy"},
+        {{"copy", "a.mcd", "0"}, "copy needs SRC, N and DST; DST is missing", "copy"},
+        {{"delete", "a.mcd"}, "delete needs CARD and N; N is missing", "delete"},
+        {{"icon", "a.mcd"}, "icon needs CARD, N and FILE; N and FILE are missing", "icon"},
+        {{"convert"}, "convert needs SRC and DST", "convert"},
+        {{"convert", "a.mcd"}, "convert needs SRC and DST; DST is missing", "convert"},
+        {{"list", "a.mcd", "b.mcd"}, "list takes only CARD; 'b.mcd' is one too many", "list"},
+        {{"list", "--", "--json", "a.mcd"},
+         "list takes only CARD; 'a.mcd' is one too many",
+         "list"},
+        {{"delete", "a.mcd", "1", "2"},
+         "delete takes only CARD and N; '2' is one too many",
+         "delete"},
+        {{"clear", "a.mcd", "0"}, "clear takes only CARD; '0' is one too many", "clear"},
+        // Wrong values.
+        {{"list", ""}, "CARD must be a file name, not ''", "list"},
+        {{"copy", "a.mcd", "first", "b.mcd"}, "N must be a save index, not 'first'", "copy"},
+        {{"export", "a.mcd", "+1", "b.mcs"}, "N must be a save index, not '+1'", "export"},
+        {{"delete", "a.mcd", "99999999999"}, "N must be a save index, not '99999999999'", "delete"},
+        {{"list", "--format", "vmp", "a.mcd"},
+         "unknown format 'vmp' (mcd, mem, mlb, mc, gme or ddf)",
+         "list"},
+        {{"convert", "--to=mcdx", "a.mcd", "b.gme"},
+         "unknown format 'mcdx' (mcd, mem, mlb, mc, gme or ddf)",
+         "convert"},
+        {{"icon", "--scale", "x", "a.mcd", "0", "b.png"},
+         "--scale takes a whole number from 1 to 32, not 'x'",
+         "icon"},
+        // Options.
+        {{"list", "--format"}, "--format is missing its value F", "list"},
+        {{"icon", "a.mcd", "0", "b.png", "--scale"}, "--scale is missing its value K", "icon"},
+        {{"list", "--bogus", "a.mcd"}, "unknown option --bogus", "list"},
+        {{"list", "-dash.gme"}, "unknown option -dash.gme", "list"},
+        {{"list", "--force", "a.mcd"}, "list has no option --force", "list"},
+        {{"new", "--from", "mcd", "a.mcd"}, "new has no option --from", "new"},
+        {{"list", "a.mcd", "--version"}, "list has no option --version", "list"},
+        // Words that CLI11 alone would take: a flag with a value, a "-digit" word as a file.
+        {{"list", "--json=yes", "a.mcd"}, "--json takes no value", "list"},
+        {{"list", "--json=", "a.mcd"}, "--json takes no value", "list"},
+        {{"convert", "--force=no", "a.mcd", "b.gme"}, "--force takes no value", "convert"},
+        {{"list", "-1"}, "unknown option -1", "list"},
+        {{"move", "a.mcd", "-1", "b.mcd"}, "unknown option -1", "move"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Cli(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0] + " ...";
         EXPECT_EQ(r.code, kExitUsage) << shown;
-        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << shown;
+        EXPECT_EQ(r.err, c.line + "\nTry 'quillbox-card " + (c.help.empty() ? "" : c.help + " ") +
+                             "--help'.\n")
+            << shown;
         EXPECT_EQ(r.out, "") << shown;
     }
 }
 
 TEST_F(RunCliTest, HelpAndVersionGoToStandardOutput) {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"--help"},
-                                               {"-h"},
-                                               {"list", "--help"},
-                                               {"convert", "a", "--help"},
-                                               {"new", "--format", "vmp", "-h"}}) {
+    const std::string usage = Cli({"--help"}).out;
+    const std::string listUsage = Cli({"list", "--help"}).out;
+    for (const auto& [args, shown] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--help"}, usage},
+             {{"-h"}, usage},
+             {{"frobnicate", "-h"}, usage},
+             {{"list", "-h"}, listUsage},
+             {{"list", "--format", "vmp", "--help", "a", "b"}, listUsage},
+             {{"--help", "list", "--bogus"}, listUsage}}) {
         const Result r = Cli(args);
         EXPECT_EQ(r.code, kExitDone);
-        EXPECT_EQ(r.out.rfind("Usage:", 0), 0u) << r.out;
+        EXPECT_EQ(r.out, shown);
         EXPECT_EQ(r.err, "");
     }
+    EXPECT_EQ(usage.rfind("Usage:\n", 0), 0u);
+    EXPECT_EQ(listUsage.rfind("Usage:\n  quillbox-card list ", 0), 0u) << listUsage;
     const Result v = Cli({"--version"});
     EXPECT_EQ(v.code, kExitDone);
     EXPECT_EQ(v.out, std::string("quillbox-card ") + QUILLBOX_VERSION + "\n");
 }
 
-TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
+// "CMD --help" gives the command's own line of the whole usage and its description, and of the
+// notes those that concern it.
+TEST_F(RunCliTest, CommandHelpShowsOnlyThatCommand) {
+    const std::string usage = Cli({"--help"}).out;
+    std::istringstream lines(usage);
+    std::vector<std::string> synopses;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  quillbox-card ", 0) == 0 && line.find("--version") == std::string::npos) {
+            synopses.push_back(line);
+        }
+    }
+    ASSERT_EQ(synopses.size(), 12u);
+    for (const std::string& synopsis : synopses) {
+        const std::string command = synopsis.substr(16, synopsis.find(' ', 16) - 16);
+        SCOPED_TRACE(command);
+        const Result r = Cli({command, "--help"});
+        ASSERT_EQ(r.code, kExitDone);
+        EXPECT_EQ(r.out.rfind("Usage:\n" + synopsis + "\n\n" + command + "  ", 0), 0u) << r.out;
+        // No other command's line, nor the tool's.
+        EXPECT_EQ(r.out.find("  quillbox-card ", synopsis.size()), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("--version"), std::string::npos);
+        EXPECT_NE(r.out.find("\nF is one of mcd, mem, mlb, mc, gme, ddf."), std::string::npos);
+        EXPECT_EQ(r.out.find("import reads") != std::string::npos, command == "import");
+        EXPECT_EQ(r.out.find("N is a save's index") != std::string::npos,
+                  synopsis.find(" N") != std::string::npos);
+        EXPECT_EQ(r.out.find("is standard input") != std::string::npos,
+                  command == "list" || command == "check" || command == "convert");
+        EXPECT_TRUE(r.out.ends_with("\n\nExit status: 0 done, 1 refused, 2 usage error, 3 file "
+                                    "error.\n"));
+    }
+}
+
+TEST_F(RunCliTest, UsageListsEveryCommand) {
     const std::string usage =
         "Usage:\n"
         "  quillbox-card list [--format F] [--json] CARD\n"
@@ -224,23 +293,21 @@ TEST_F(RunCliTest, UsageListsEveryCommandOnHelpAndAfterAMistake) {
         "          each pixel repeated K times across and down\n"
         "\n"
         "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
-        "extension names (exactly in lower or upper case); any other extension reads as mcd.\n"
-        "convert and new add the format's extension to a path that has no \".\" anywhere and\n"
-        "print the path they wrote. N is a save's index as list prints it. copy, move, delete,\n"
-        "clear and undelete write each changed card back into its own file and print its path.\n"
-        "export writes a .mcs file and icon a .png file, each adding the extension to a FILE\n"
-        "that does not end in it; an existing FILE is replaced only with --force. import\n"
-        "reads .mcs, .psv, or bare save blocks in a file named like BASLUS-01234NAME.\n"
+        "extension names (exactly in lower or upper case), any other extension meaning mcd; a\n"
+        "card whose content plainly is another container (its exact size and signature) is read\n"
+        "as that one. convert and new add the format's extension to a path that has no \".\"\n"
+        "anywhere and print the path they wrote. N is a save's index as list prints it. copy,\n"
+        "move, delete, clear, undelete and import write each changed card back into its own file\n"
+        "and print its path. export writes a .mcs file and icon a .png file, each adding the\n"
+        "extension to a FILE that does not end in it; an existing FILE is replaced only with\n"
+        "--force. import reads .mcs, .psv, or bare save blocks in a file named like\n"
+        "BASLUS-01234NAME. A CARD or SRC of - is standard input: list, check and convert read a\n"
+        "card from it, in the format F names, else the one its content is, else mcd. A DST or\n"
+        "FILE of - is standard output: convert, export and icon write there, convert in the\n"
+        "format --to names, else mcd. ./- names a file called -.\n"
         "\n"
         "Exit status: 0 done, 1 refused, 2 usage error, 3 file error.\n";
     EXPECT_EQ(Cli({"--help"}).out, usage);
-    // The reason comes first, on its own line.
-    const Result r = Cli({"list", "--format", "vmp", "a.mcd"});
-    ASSERT_EQ(r.code, kExitUsage);
-    const std::size_t reason = r.err.find('\n');
-    ASSERT_NE(reason, std::string::npos);
-    EXPECT_NE(r.err.find("vmp"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.substr(reason), "\n\n" + usage);
 }
 
 // Options stand anywhere among the operands, as "--opt v" or "--opt=v", the last of a repeated

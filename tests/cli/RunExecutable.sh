@@ -31,3 +31,15 @@ if command -v script >/dev/null; then
     grep -q "^\[6/6\] $dir/card6.mcd" "$dir/tty"
     [ "$(ls "$dir/again" | wc -l)" -eq 6 ]
 fi
+
+# "-": a card through a pipe in and out, byte for byte what a file gets; binary output is not
+# sent to a terminal.
+"$cli" convert --to gme "$dir/b.mem" "$dir/c.gme" >/dev/null
+"$cli" convert --to gme - - <"$dir/b.mem" | cmp -s - "$dir/c.gme"
+[ "$("$cli" list - <"$dir/c.gme")" = "$("$cli" list "$dir/c.gme")" ]
+if command -v script >/dev/null; then
+    status=0
+    script -qec "'$cli' convert --to gme '$dir/b.mem' -" /dev/null >"$dir/tty" </dev/null || status=$?
+    [ "$status" -eq 2 ]
+    grep -q '^standard output is a terminal' "$dir/tty"
+fi

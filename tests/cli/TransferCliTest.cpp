@@ -297,6 +297,41 @@ TEST_F(TransferCli, ASaveTheConsoleDeletedIsNotCopiedOntoAMemoryLibraryFile) {
     EXPECT_THAT(Titles(src, kFormatMCD), ElementsAre("SAVE 01", "SAVE 03", "SAVE 04"));
 }
 
+// A refusal names a save by the title its list line shows, kana and kanji as the console shows
+// them, never by the ASCII form the rules compare (which keeps no kanji).
+TEST_F(TransferCli, RefusalsNameSavesByTheTitleTheListShows) {
+    // The console's Shift-JIS from the title's first character on, ended by two zero bytes.
+    const auto titled = [](CardBuilder& card, int p, std::initializer_list<std::uint8_t> sjis) {
+        card.Poke(cardlayout::BlockOffset(p) + cardlayout::kTitleTextOffset, sjis);
+    };
+    CardBuilder builder;
+    builder.Save(0, SaveSpec{.productCode = "SLPS-00001", .title = ""})
+        .Chain({1, 2}, SaveSpec{.productCode = "SLPS-00002", .title = "", .state = 0xA1})
+        .Chain({2}, SaveSpec{.productCode = "SLPS-00003", .title = ""});
+    titled(builder, 0, {0x8A, 0x69, 0x93, 0xAC, 0x00, 0x00}); // 格闘
+    titled(builder, 1, {0x93, 0x53, 0x8C, 0x9D, 0x00, 0x00}); // 鉄拳
+    titled(builder, 2, {0x90, 0x5E, 0x82, 0xCC, 0x00, 0x00}); // 真の
+    const std::string card = Write("jp.mcd", builder.File(kFormatMCD));
+    const std::string lib = Write("lib.mlb", testsupport::MlbFile(Numbered(10, 1)));
+    const std::string listed = Cli({"list", card}).out;
+    ASSERT_NE(listed.find("  鉄拳  (deleted on the console)\n"), std::string::npos) << listed;
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"undelete", card, "0"}, "\"格闘\" was not deleted on the console.\n"},
+        {{"undelete", card, "1"},
+         "\"鉄拳\" cannot be restored: block 2 is now used by \"真の\".\n"},
+        {{"copy", card, "1", lib},
+         "\"鉄拳\" was deleted on the console, and a Memory Library file "
+         "keeps only saves in use; restore it first with undelete\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(args[0] + " " + args[2]);
+        const Result r = Cli(args);
+        EXPECT_EQ(r.code, kExitRefused);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
 TEST_F(TransferCli, ACardNamedWithoutAnyDotIsWrittenBackIntoItself) {
     if (!PathHasNoDot(m_dir.Path().string())) {
         GTEST_SKIP() << "the temporary folder's path holds a \".\"";

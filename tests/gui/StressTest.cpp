@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -67,6 +68,37 @@ constexpr std::uint32_t kSeed = 20261221;
 constexpr std::uint32_t kSeedOverOtherFile = 1;
 constexpr int kActions = 1000;
 
+// Whether the sanitizers check every memory access of this build (GCC says so by a macro, clang
+// by a feature), and whether its own code is unoptimised.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+
+// How long a session may run before the watchdog ends it as hung. On two cores with the offscreen
+// platform an action takes about 14 ms in a Debug build and 35 ms under the sanitizers; eight
+// times that leaves room for Xvfb, a loaded machine and a slower one, and a minute more covers
+// showing the window and the exit prompts. A default session under the sanitizers still ends
+// before CTest's limit for the suite, so a hang reports its seed and log.
+std::chrono::milliseconds SessionBudget(int nActions) {
+    constexpr std::int64_t kBaseMs = 60000;
+    constexpr std::int64_t kPerActionMs = kSanitized ? 300 : kDebugBuild ? 120 : 60;
+    return std::chrono::milliseconds(kBaseMs + kPerActionMs * nActions);
+}
+
 // What the user may type into a Save File dialog.
 struct PathPolicy {
     // Whether a name may be the file of the card in the other slot, which then no longer holds
@@ -79,9 +111,16 @@ struct PathPolicy {
 const char* const kWriterExtension[] = {".MCD", ".mem", ".MLB", ".MC", ".GME", ".DDF"};
 const char* const kConvertExtension[] = {".MCD", ".mem", ".MLB", ".MC", ".GME", ".DDF"};
 const char* const kNewExtension[] = {".MCD", ".MEM", ".MLB", ".MC", ".GME", ".DDF"};
-const char* const kFormatLabel[] = {"MCD", "MEM", "MLB", "MC", "GME", "DDF"};
 const int kTypeButtons[] = {IDC_TYPE_MCD, IDC_TYPE_MEM, IDC_TYPE_MLB,
                             IDC_TYPE_MC,  IDC_TYPE_GME, IDC_TYPE_DDF};
+// A format the tables above do not know would be picked all the same.
+static_assert(std::size(kWriterExtension) == kFormatCount &&
+              std::size(kConvertExtension) == kFormatCount &&
+              std::size(kNewExtension) == kFormatCount && std::size(kTypeButtons) == kFormatCount);
+
+const char* Label(CardFormat format) {
+    return GetCardFormatInfo(format).label;
+}
 
 // Names a fresh file may get: every container's, in both cases where Open knows both, and a few
 // that Open reads as Bleem cards.
@@ -454,11 +493,13 @@ std::string StressRun::Run() {
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
+    const std::chrono::milliseconds budget = SessionBudget(m_nActions);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        Fail("the session did not end");
+        Fail("the session did not end within " + std::to_string(budget.count() / 1000) +
+             " s, the time allowed for " + std::to_string(m_nActions) + " actions in this build");
         host.EndDialog(-1);
     });
-    watchdog.start(100000);
+    watchdog.start(budget);
     host.DoModal();
     CommitPending();
     Log("done: " + std::to_string(m_nWrites) + " files written and read back, " +
@@ -982,7 +1023,8 @@ int StressRun::OnCardTypeDialog(int& nCardFormat) {
     m_bCardTypeAsked = true;
     const int nPick = Below(kFormatCount);
     const bool bOk = !OneIn(4);
-    Log(std::string("    card type ") + kFormatLabel[nPick] + (bOk ? ", OK" : ", then Esc"));
+    Log(std::string("    card type ") + Label(CardFormatFromCode(nPick)) +
+        (bOk ? ", OK" : ", then Esc"));
     const int nWant = bOk ? nPick : nCardFormat;
     WhenShown(m_pHost->Window(), "DialogWindow", [nPick, bOk](QWidget& widget) {
         auto& types = static_cast<DialogWindow&>(widget);
@@ -1094,15 +1136,15 @@ void StressRun::CommitPending() {
         const auto back = testsupport::LoadCard(w.target, w.format);
         const std::vector<SaveBlocks> got = testsupport::LiveSaveBlocks(*back);
         if (got != expected) {
-            Fail(Shown(w.target) + " read back as " + kFormatLabel[CardFormatCode(w.format)] +
-                 " holds " + std::to_string(got.size()) + " saves, not the " +
-                 std::to_string(expected.size()) + " the card held" +
+            Fail(Shown(w.target) + " read back as " + Label(w.format) + " holds " +
+                 std::to_string(got.size()) + " saves, not the " + std::to_string(expected.size()) +
+                 " the card held" +
                  (got.size() == expected.size() ? " (the same number, other contents)" : ""));
             return;
         }
         ++m_nWrites;
-        Log("    wrote " + Shown(w.target) + " as " + kFormatLabel[CardFormatCode(w.format)] +
-            ": " + std::to_string(got.size()) + " saves, read back");
+        Log("    wrote " + Shown(w.target) + " as " + Label(w.format) + ": " +
+            std::to_string(got.size()) + " saves, read back");
     } catch (const std::exception& e) {
         Fail("reading back " + Shown(w.target) + " threw: " + e.what());
     }

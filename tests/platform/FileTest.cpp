@@ -272,4 +272,30 @@ TEST(File, SameFileFollowsLinksAndNeedsBothToExist) {
     EXPECT_FALSE(CFile::SameFile(dir.File("missing.mcd"), dir.File("missing.mcd")));
 }
 
+TEST(File, AnAbsolutePathNamesWhatTheRelativeOneNamedFromTheCurrentFolder) {
+    TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        std::string path;
+        std::string absolute;
+    };
+    const Case cases[] = {
+        {"c.mcr", here + "/c.mcr"},
+        {"./sub//c.mcr", here + "/sub/c.mcr"},
+        // After a symbolic link, ".." leads elsewhere than the text says: it stays.
+        {"link/../c.mcr", here + "/link/../c.mcr"},
+        {"sub/", here + "/sub/"},
+        {"sub/.", here + "/sub/"},
+        {"/a/./b//c.mcr", "/a/b/c.mcr"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFile::AbsolutePath(c.path), c.absolute) << c.path;
+    }
+    std::filesystem::current_path(previous);
+}
+
 } // namespace

@@ -31,6 +31,16 @@ bool IsImageFormat(CardFormat format) {
     return format != kFormatMLB;
 }
 
+std::vector<CardFormat> ImageFormats() {
+    std::vector<CardFormat> formats;
+    for (const CardFormat format : kAllCardFormats) {
+        if (GetCardFormatInfo(format).isImage) {
+            formats.push_back(format);
+        }
+    }
+    return formats;
+}
+
 std::size_t FrameAt(CardFormat format, int p) {
     const auto i = static_cast<std::size_t>(p);
     return IsImageFormat(format) ? Header(format) + 128 * (i + 1) : kEntry * i;

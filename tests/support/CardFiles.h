@@ -15,6 +15,10 @@ namespace testsupport {
 
 bool IsImageFormat(CardFormat format);
 
+// The containers that hold a card image, in code order, as the format table has them: the
+// suites that run over every image container take them from here, so a new row is run too.
+std::vector<CardFormat> ImageFormats();
+
 // File offsets of the directory frame and the block of position (or entry) p.
 std::size_t FrameAt(CardFormat format, int p);
 std::size_t BlockAt(CardFormat format, int p);

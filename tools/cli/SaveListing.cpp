@@ -124,9 +124,11 @@ std::string PadRight(std::string s, std::size_t width) {
     return s.size() < width ? s + std::string(width - s.size(), ' ') : s;
 }
 
+// Each listed save with its index as list numbers it, in one pass over the records.
 template <typename Fn> void ForEachLiveRecord(const CMemCard& card, Fn fn) {
-    for (int index = 0; const CMemRecord* rec = card.LiveRecord(index); ++index) {
-        fn(index, *rec);
+    int index = 0;
+    for (const CMemRecord& rec : card.Listed()) {
+        fn(index++, rec);
     }
 }
 
