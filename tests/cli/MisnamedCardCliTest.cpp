@@ -129,6 +129,7 @@ struct Outcome {
     std::vector<std::uint8_t> card;
     std::vector<std::uint8_t> other;
     std::vector<std::uint8_t> written; // convert's, export's or icon's file
+    bool bNoted = false;                // told that the content overruled the name
 };
 
 std::string Without(std::string text, const std::string& folder) {
@@ -176,6 +177,7 @@ Outcome RunOn(const Misnamed& m, const Command& c, bool bNamed) {
     const std::string folder = dir.Path().string() + "/";
     Outcome o{r.code,          Without(r.out, folder), WithoutNote(Without(r.err, folder)),
               ReadBytes(card), ReadBytes(other),       {}};
+    o.bNoted = r.err.find(" its name says;") != std::string::npos;
     if (std::string(c.what) == "list --json" && r.code == 0) {
         o.out = nlohmann::json::parse(r.out).at("saves").dump();
     }
@@ -202,6 +204,7 @@ TEST(MisnamedCardCli, EveryCommandTreatsACardAsTheContainerItHoldsWhateverItsNam
             EXPECT_TRUE(found.card == named.card) << "the card was written otherwise";
             EXPECT_TRUE(found.other == named.other) << "the other card was written otherwise";
             EXPECT_TRUE(found.written == named.written) << "the file made differs";
+            EXPECT_TRUE(found.bNoted) << "the user was not told what the file holds";
             // Written back, it is still the container it was: its length and signature.
             const std::size_t want = ImageHeaderSize(m.holds) + cardlayout::kImageSize;
             EXPECT_EQ(found.card.size(), want);

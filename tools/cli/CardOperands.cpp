@@ -100,15 +100,24 @@ void ReadCard::TellLoadNote(std::ostream& err) const {
     }
 }
 
-OpenedCard::OpenedCard(const std::string& path, std::optional<CardFormat> format)
+OpenedCard::OpenedCard(const std::string& path, std::optional<CardFormat> format, std::ostream& err)
     : m_lock(std::in_place, std::vector<std::string>{LockPath(path)}), m_strPath(path) {
     card.Open(OwnFilePath(path), format);
+    TellNote(err);
 }
 
 OpenedCard::OpenedCard(const std::string& path, std::optional<CardFormat> format,
-                       const CCardFileLock& /*lock*/)
+                       const CCardFileLock& /*lock*/, std::ostream& err)
     : m_strPath(path) {
     card.Open(OwnFilePath(path), format);
+    TellNote(err);
+}
+
+void OpenedCard::TellNote(std::ostream& err) const {
+    const std::string note = card.LoadNote();
+    if (!note.empty()) {
+        err << note << '\n';
+    }
 }
 
 std::string OpenedCard::LockPath(const std::string& path) {

@@ -80,11 +80,13 @@ private:
 // until the card is gone (CCardFileLock).
 class OpenedCard {
 public:
-    OpenedCard(const std::string& path, std::optional<CardFormat> format);
+    // What the loader found out about the file (its content overruled its name, it is short, an
+    // interrupted save left its old contents beside it) is told on err.
+    OpenedCard(const std::string& path, std::optional<CardFormat> format, std::ostream& err);
 
     // The same for a file that `lock` already holds, with the other files of the command.
-    OpenedCard(const std::string& path, std::optional<CardFormat> format,
-               const CCardFileLock& lock);
+    OpenedCard(const std::string& path, std::optional<CardFormat> format, const CCardFileLock& lock,
+               std::ostream& err);
 
     // The path to lock for a card operand: the file the card is read from.
     static std::string LockPath(const std::string& path);
@@ -102,6 +104,8 @@ public:
     CMemCard card;
 
 private:
+    void TellNote(std::ostream& err) const;
+
     std::optional<CCardFileLock> m_lock; // when the card holds its own
     std::string m_strPath;               // as the user named it
 };

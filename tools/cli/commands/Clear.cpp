@@ -19,7 +19,7 @@ struct ClearArguments {
 };
 
 int RunClear(const ClearArguments& a, const Io& io) {
-    OpenedCard card(a.card, a.format);
+    OpenedCard card(a.card, a.format, io.err);
     // As the window's Clear on an empty list: nothing to do, and nothing is written.
     if (card.card.CountLiveRecords() == 0) {
         return kExitDone;

@@ -20,7 +20,7 @@ struct DeleteArguments {
 };
 
 int RunDelete(const DeleteArguments& a, const Io& io) {
-    OpenedCard card(a.card, a.format);
+    OpenedCard card(a.card, a.format, io.err);
     card.Save(a.nIndex);
     card.card.DeleteRecord(a.nIndex);
     card.WriteBack(io.out);

@@ -27,7 +27,7 @@ struct ExportArguments {
 int RunExport(const ExportArguments& a, const Io& io) {
     if (IsStandardStream(a.file)) {
         RefuseTerminalOutput(io.out);
-        OpenedCard card(a.card, a.format);
+        OpenedCard card(a.card, a.format, io.err);
         WriteStandardOutput(McsBytes(card.Save(a.nIndex)), io.out);
         return kExitDone;
     }
@@ -35,7 +35,7 @@ int RunExport(const ExportArguments& a, const Io& io) {
     if (!a.force && CFile::Exists(path)) {
         throw Refusal(path + " exists; use --force to replace it");
     }
-    OpenedCard card(a.card, a.format);
+    OpenedCard card(a.card, a.format, io.err);
     WriteMcs(card.Save(a.nIndex), path, true);
     io.out << path << '\n';
     return kExitDone;

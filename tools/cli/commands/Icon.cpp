@@ -45,7 +45,7 @@ CLI::Validator ScaleCheck() {
 int RunIcon(const IconArguments& a, const Io& io) {
     if (IsStandardStream(a.file)) {
         RefuseTerminalOutput(io.out);
-        OpenedCard card(a.card, a.format);
+        OpenedCard card(a.card, a.format, io.err);
         WriteStandardOutput(EncodePng(iconstrip::Make(card.Save(a.nIndex), a.nScale)), io.out);
         return kExitDone;
     }
@@ -53,7 +53,7 @@ int RunIcon(const IconArguments& a, const Io& io) {
     if (!a.force && CFile::Exists(path)) {
         throw Refusal(path + " exists; use --force to replace it");
     }
-    OpenedCard card(a.card, a.format);
+    OpenedCard card(a.card, a.format, io.err);
     WritePng(iconstrip::Make(card.Save(a.nIndex), a.nScale), path, true);
     io.out << path << '\n';
     return kExitDone;

@@ -24,7 +24,7 @@ struct ImportArguments {
 };
 
 int RunImport(const ImportArguments& a, const Io& io) {
-    OpenedCard target(a.card, a.format);
+    OpenedCard target(a.card, a.format, io.err);
     // Copy's checks in Copy's order: a full card is refused before the file is read.
     if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {
         throw Refusal(pszRefusal);

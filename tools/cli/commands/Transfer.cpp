@@ -29,8 +29,8 @@ int RunTransfer(const TransferArguments& a, bool bMove, const Io& io) {
     // Both cards are locked at once, so that two moves between the same two cards in opposite
     // directions take turns rather than wait for each other.
     const CCardFileLock lock({OpenedCard::LockPath(a.src), OpenedCard::LockPath(a.dst)});
-    OpenedCard source(a.src, a.from, lock);
-    OpenedCard target(a.dst, a.to, lock);
+    OpenedCard source(a.src, a.from, lock, io.err);
+    OpenedCard target(a.dst, a.to, lock, io.err);
 
     // The window's checks in the window's order: a full target before the save is looked for.
     if (const char* pszRefusal = savetransfer::RefusalOfTarget(target.card)) {

@@ -21,7 +21,7 @@ struct UndeleteArguments {
 };
 
 int RunUndelete(const UndeleteArguments& a, const Io& io) {
-    OpenedCard card(a.card, a.format);
+    OpenedCard card(a.card, a.format, io.err);
     card.Save(a.nIndex);
     const UndeleteResult result = card.card.Undelete(a.nIndex);
     if (!result.IsRestored()) {
