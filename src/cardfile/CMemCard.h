@@ -236,6 +236,12 @@ public:
     // its container, which read as zeros: 0 for a complete file.
     std::optional<CardFormat> m_namedFormat;
     std::uint64_t m_nMissingBytes = 0;
+    // The bytes behind a complete image that nothing reads (a DexDrive file with more behind
+    // its card): told like a short file, since a save drops them.
+    std::uint64_t m_nExtraBytes = 0;
+    // The card was read from behind the signed header of a PSP or PS Vita card, which no
+    // writer makes (see kVmpSignature): m_nFormat is the plain image it holds.
+    bool m_bVmp = false;
     // The file that holds the card as it was before a save in place of it was cut short (by a
     // power cut, a crash or a kill) part way, when the file holds neither those contents nor the
     // ones that save was writing: the card is torn, and opening that file, or copying it over

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
         std::copy_n(m_header.begin(), fromHeader, head.begin());
         std::copy_n(m_blocks[0]->begin(), head.size() - fromHeader, head.begin() + fromHeader);
         return head;
+    }
+
+    // The first frame of the image, where a card has its header frame.
+    std::span<const std::uint8_t> HeaderFrame() const {
+        return std::span(*m_blocks[0]).first(kFrameSize);
     }
 
     const Frame& DirFrame(int p) const { return m_frames[static_cast<std::size_t>(p)]; }
@@ -119,8 +125,9 @@ std::string Grouped(std::uint64_t n) {
 // savechain::StartsLibrarySave passes) takes the entries behind it that the save-chain rule
 // gives it; anything else is judged as an entry of its own.
 // Returns the hash of the bytes read.
-std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
-                          std::vector<std::unique_ptr<CMemRecord>>& records) {
+std::uint64_t ReadLibrary(CFile& file, const std::string& path, std::uint64_t entryCount,
+                          std::vector<std::unique_ptr<CMemRecord>>& records,
+                          std::optional<std::array<std::uint8_t, kSignatureBytes>> refuseNoCard) {
     const auto count = static_cast<std::size_t>(entryCount);
     // The whole file in one read; a short last entry reads as zero behind the end.
     std::vector<std::uint8_t> content(count * kMlbEntrySize);
@@ -134,6 +141,15 @@ std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
         std::copy_n(content.begin() +
                         static_cast<std::ptrdiff_t>(n * kMlbEntrySize + kMlbFrameOffset),
                     kFrameSize, frames[n].begin());
+    }
+    if (refuseNoCard) {
+        // Only the frames the file holds whole: a short file's missing part reads as zeros.
+        const std::uint64_t length = file.GetLength();
+        std::size_t held = 0;
+        while (held < count && held * kMlbEntrySize + kFrameSize <= length) {
+            ++held;
+        }
+        RefuseUnlessCard(file, path, length, *refuseNoCard, {}, std::span(frames).first(held));
     }
     for (std::size_t n = 0; n < count; ++n) {
         if (!savechain::StartsLibrarySave(frames[n])) {
@@ -166,7 +182,6 @@ std::uint64_t ReadLibrary(CFile& file, std::uint64_t entryCount,
 // apart in orphans, so that such a save can be restored with them.
 void ReadImage(CardImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& records,
                std::vector<CSaveBlock>& orphans) {
-    bytes.TakeFrames();
     const savechain::Directory dir = savechain::TraceDirectory(bytes.Frames());
     for (int p = 0; p < kSlotCount; ++p) {
         const auto i = static_cast<std::size_t>(p);
@@ -193,6 +208,17 @@ void ReadImage(CardImageBytes& bytes, std::vector<std::unique_ptr<CMemRecord>>& 
     }
 }
 
+// How many directory frames of an image behind a header of that size a file of that length
+// holds whole.
+std::size_t HeldDirFrames(std::uint64_t length, std::size_t headerSize) {
+    std::size_t held = 0;
+    while (held < static_cast<std::size_t>(kSlotCount) &&
+           headerSize + DirFrameOffset(static_cast<int>(held)) + kFrameSize <= length) {
+        ++held;
+    }
+    return held;
+}
+
 } // namespace
 
 void CMemCard::Open(const std::string& strPath, std::optional<CardFormat> chosen) {
@@ -206,6 +232,8 @@ void CMemCard::Open(const std::string& strPath, std::optional<CardFormat> chosen
 void CMemCard::LoadFile(FormatFrom from) {
     m_namedFormat.reset();
     m_nMissingBytes = 0;
+    m_nExtraBytes = 0;
+    m_bVmp = false;
     m_interruptedSaveCopy.reset();
     try {
         CFile file(m_strFileName, CFile::Mode::Read);
@@ -222,18 +250,23 @@ void CMemCard::LoadFile(FormatFrom from) {
         if (GetCardFormatInfo(m_nFormat).isImage) {
             image = std::make_shared<CardImageBytes>(file, GetCardFormatInfo(m_nFormat).headerSize);
         }
+        std::array<std::uint8_t, kSignatureBytes> head{};
+        if (image) {
+            head = image->Head();
+        } else {
+            file.Seek(0);
+            file.Read(head);
+        }
+        const auto shown = static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
         if (from == FormatFrom::Name) {
-            std::array<std::uint8_t, kSignatureBytes> head{};
-            if (image) {
-                head = image->Head();
-            } else {
-                file.Seek(0);
-                file.Read(head);
+            if (IsVmpCard(length, std::span(head).first(shown))) {
+                m_bVmp = true;
+                m_nFormat = kFormatMC;
+                image = std::make_shared<CardImageBytes>(file, kVmpHeaderSize);
             }
-            const auto shown =
-                static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
             const CardFormat found =
-                FormatOfContent(m_nFormat, length, std::span(head).first(shown));
+                m_bVmp ? m_nFormat
+                       : FormatOfContent(m_nFormat, length, std::span(head).first(shown));
             if (found != m_nFormat) {
                 m_namedFormat = m_nFormat;
                 m_nFormat = found;
@@ -241,24 +274,40 @@ void CMemCard::LoadFile(FormatFrom from) {
         }
 
         const CardFormatInfo& info = GetCardFormatInfo(m_nFormat);
+        const std::size_t headerSize = m_bVmp ? kVmpHeaderSize : info.headerSize;
         std::uint64_t whole = 0;
+        // Only a file read by its name and content may be found to be no card at all.
+        std::optional<std::array<std::uint8_t, kSignatureBytes>> refuseNoCard;
+        if (from == FormatFrom::Name) {
+            refuseNoCard = head;
+            std::fill(refuseNoCard->begin() + static_cast<std::ptrdiff_t>(shown),
+                      refuseNoCard->end(), std::uint8_t{0});
+        }
         if (!info.isImage) {
             const std::uint64_t entries = LibraryEntryCount(length);
             if (const std::string tooLarge = LibraryTooLarge(length); !tooLarge.empty()) {
                 throw CFileException(m_strFileName, "read", tooLarge);
             }
             image.reset();
-            state.contentHash = ReadLibrary(file, entries, m_records);
+            state.contentHash = ReadLibrary(file, m_strFileName, entries, m_records, refuseNoCard);
             whole = entries * kMlbEntrySize;
         } else {
             if (m_namedFormat && GetCardFormatInfo(*m_namedFormat).headerSize != info.headerSize) {
                 image.reset(); // its blocks were taken at the wrong offsets
             }
             if (!image) {
-                image = std::make_shared<CardImageBytes>(file, info.headerSize);
+                image = std::make_shared<CardImageBytes>(file, headerSize);
+            }
+            image->TakeFrames();
+            if (refuseNoCard) {
+                RefuseUnlessCard(
+                    file, m_strFileName, length, *refuseNoCard, image->HeaderFrame(),
+                    std::span(image->Frames()).first(HeldDirFrames(length, headerSize)));
             }
             ReadImage(*image, m_records, m_orphans);
-            whole = info.headerSize + kImageSize;
+            whole = headerSize + kImageSize;
+            // Read as the user said, the file is what the user takes it for.
+            m_nExtraBytes = from == FormatFrom::Name && length > whole ? length - whole : 0;
             if (!image->HoldsAll(length)) {
                 // Bytes behind the card that nothing reads, which a save still must not overlook.
                 state.contentHash = file.GetState().contentHash;
@@ -302,6 +351,15 @@ std::string CMemCard::LoadNote() const {
         note = m_strFileName + " is " + Grouped(m_nMissingBytes) +
                (m_nMissingBytes == 1 ? " byte" : " bytes") + " shorter than a complete " +
                GetCardFormatInfo(m_nFormat).name + "; the missing part reads as zeros.";
+    } else if (m_nExtraBytes > 0) {
+        note = m_strFileName + " is " + Grouped(m_nExtraBytes) +
+               (m_nExtraBytes == 1 ? " byte" : " bytes") + " longer than a complete " +
+               GetCardFormatInfo(m_nFormat).name +
+               "; what follows the card is not read, and saving the card drops it.";
+    } else if (m_bVmp) {
+        note = m_strFileName +
+               " is a PSP or PS Vita card (.VMP); its card is read from behind the console's "
+               "signed header, and it cannot be written: convert it to change its saves.";
     }
     if (m_interruptedSaveCopy) {
         note += (note.empty() ? "" : "\n") +

@@ -67,6 +67,9 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
                                  std::to_string(kMaxLibraryEntries) + ".");
     }
     const std::string strTarget = WriterTargetPath(strPath, nFormat);
+    if (NamesVmpCard(strTarget) || (m_bVmp && IsOwnFile(strTarget))) {
+        throw CCardCapacityError(VmpWriteRefusal(strTarget));
+    }
     // Asked before the write, which may give the file another inode.
     const bool bOwnFile = IsOwnFile(strTarget);
     m_writtenState.reset();

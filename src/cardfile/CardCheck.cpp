@@ -293,6 +293,11 @@ std::vector<Finding> CheckOpenFile(CFile& file, const std::string& path, std::ui
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, most)));
     file.Seek(0);
     bytes.resize(file.Read(bytes));
+    // A PSP or PS Vita card is judged as the plain card behind its signed header, as it is read.
+    if (info.isImage && info.headerSize == 0 && IsVmpCard(length, bytes)) {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kVmpHeaderSize));
+        length -= kVmpHeaderSize;
+    }
     // A torn card is judged as it is, and the copy of what it was comes first: it is what the
     // user most needs to hear of.
     const std::optional<std::string> copy = CSaveJournal::Find(
@@ -330,6 +335,41 @@ std::vector<Finding> CheckFile(const std::string& path, CardFormat format) {
     return CheckOpenFile(file, path, length, format);
 }
 
+namespace {
+
+// The frames the loader judges a file by, read as it reads them, and its verdict.
+void RefuseUnlessCardFile(CFile& file, const std::string& path, std::uint64_t length,
+                          std::span<const std::uint8_t> head, CardFormat format) {
+    const CardFormatInfo& info = GetCardFormatInfo(format);
+    std::array<std::uint8_t, kSignatureBytes> shownHead{};
+    std::ranges::copy(head, shownHead.begin());
+    std::vector<Frame> frames;
+    Frame header{};
+    if (info.isImage) {
+        const std::size_t at = IsVmpCard(length, head) ? kVmpHeaderSize : info.headerSize;
+        Block block0{};
+        file.Seek(at);
+        file.Read(block0);
+        std::copy_n(block0.begin(), kFrameSize, header.begin());
+        for (int p = 0; p < kSlotCount && at + DirFrameOffset(p) + kFrameSize <= length; ++p) {
+            std::copy_n(block0.begin() + static_cast<std::ptrdiff_t>(DirFrameOffset(p)), kFrameSize,
+                        frames.emplace_back().begin());
+        }
+    } else {
+        const std::uint64_t entries = std::min(LibraryEntryCount(length), kMaxLibraryEntries);
+        for (std::uint64_t n = 0; n < entries && n * kMlbEntrySize + kFrameSize <= length; ++n) {
+            file.Seek(n * kMlbEntrySize + kMlbFrameOffset);
+            file.Read(frames.emplace_back());
+        }
+    }
+    RefuseUnlessCard(file, path, length, shownHead,
+                     info.isImage ? std::span<const std::uint8_t>(header)
+                                  : std::span<const std::uint8_t>(),
+                     frames);
+}
+
+} // namespace
+
 CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> chosen) {
     CFile file(path, CFile::Mode::Read);
     const std::uint64_t length = file.GetLength();
@@ -339,6 +379,9 @@ CheckedFile CheckCardFile(const std::string& path, std::optional<CardFormat> cho
         FormatOfCardFile(chosen, path, length, std::span(head).first(got)), std::nullopt, {}};
     if (!chosen && checked.format != FormatOfName(path)) {
         checked.namedFormat = FormatOfName(path);
+    }
+    if (!chosen) {
+        RefuseUnlessCardFile(file, path, length, std::span(head).first(got), checked.format);
     }
     checked.findings = CheckOpenFile(file, path, length, checked.format);
     return checked;

@@ -8,8 +8,11 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+class CFile;
 
 // The container of a card file. The codes are those the card-type dialog lists, in its order;
 // a code from outside (the dialog, a command line) becomes a format only through
@@ -171,3 +174,49 @@ std::string WriterTargetPath(std::string path, CardFormat format);
 // The name used on the command line and in JSON output ("mcd", ...), and back.
 std::string FormatName(CardFormat format);
 bool ParseFormatName(std::string_view name, CardFormat& format);
+
+// A PSP or PS Vita card: a 0x80-byte header (a signature and the console's keyed hash of the
+// card) and then a plain card image. It is read as the card behind the header; it is never
+// written, since a console refuses the file unless its hash is made with the console's key.
+inline constexpr std::string_view kVmpSignature{"\0PMV", 4};
+inline constexpr std::size_t kVmpHeaderSize = 0x80;
+
+// Whether a file of that length and first bytes is such a card.
+bool IsVmpCard(std::uint64_t length, std::span<const std::uint8_t> head);
+
+// Whether a path names a PSP or PS Vita card by its extension (".vmp" in any case).
+bool NamesVmpCard(std::string_view path);
+
+// Why nothing can be written into a PSP or PS Vita card, naming the way out: one sentence.
+std::string VmpWriteRefusal(const std::string& path);
+
+// A file read as a card that holds nothing a card could: its first frame is no card's header
+// frame ("MC") where the container has one, and none of the frames where a card keeps its
+// directory is one a card could hold. Thrown by every door that reads a card file by its name
+// and content, never when the user named the format.
+class CNotACardError : public std::runtime_error {
+public:
+    CNotACardError(const std::string& path, const std::string& reason, bool bSingleSave)
+        : std::runtime_error(path + " is not a memory card: " + reason),
+          m_bSingleSave(bSingleSave) {}
+    // The file holds one save (.mcs, .psv, bare save blocks), which Import puts on a card.
+    bool IsSingleSave() const { return m_bSingleSave; }
+
+private:
+    bool m_bSingleSave;
+};
+
+// Whether a frame is one a card's directory could hold: a state a console writes, and a link to
+// a position or to none; a Memory Library entry's frame, whose link is the card's it came from,
+// has a product code of text instead.
+bool CouldBeDirectoryFrame(std::span<const std::uint8_t> frame, bool bLibraryEntry);
+
+// Throws CNotACardError for a file that no card could be: headerFrame is the first frame of
+// the image (empty for a Memory Library file, which has none), dirFrames every frame where the
+// container keeps a directory entry that the file holds whole. head is the file's first bytes,
+// as many as there are up to kSignatureBytes; they name what the file is instead, where that is
+// known. An empty file is a card with nothing on it. file is the file itself, looked into
+// further only when these say it is none.
+void RefuseUnlessCard(CFile& file, const std::string& path, std::uint64_t length,
+                      std::span<const std::uint8_t> head, std::span<const std::uint8_t> headerFrame,
+                      std::span<const cardlayout::Frame> dirFrames);

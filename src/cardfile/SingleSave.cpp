@@ -96,6 +96,24 @@ bool PutConsoleName(std::string_view name, Frame& f) {
     return true;
 }
 
+// The console name a file name gives: the whole name, or the end of it after other words and a
+// separator ("tony-hawk-BASLUS-01485PNMOG01"), as people name the files they keep. Empty when
+// it gives none.
+std::string ConsoleNameOfFile(const std::string& name) {
+    Frame probe{};
+    if (PutConsoleName(name, probe)) {
+        return name;
+    }
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        const char before = name[i - 1];
+        if ((before == '-' || before == '_' || before == ' ' || before == '.') &&
+            PutConsoleName(std::string_view(name).substr(i), probe)) {
+            return name.substr(i);
+        }
+    }
+    return {};
+}
+
 // The console name in the 20 bytes given, up to the first zero byte.
 std::string_view NameIn(std::span<const std::uint8_t> bytes) {
     const auto end = std::ranges::find(bytes, std::uint8_t{0});
@@ -248,9 +266,8 @@ std::unique_ptr<CMemRecord> ReadRaw(CFile& file, const std::string& path, std::u
         Malformed(path, "a file of save blocks holds " + kBlocksRule + ", and this one has " +
                             std::to_string(length) + " bytes");
     }
-    const std::string name = NameOfFile(path);
-    Frame probe{};
-    if (!PutConsoleName(name, probe)) {
+    const std::string name = ConsoleNameOfFile(NameOfFile(path));
+    if (name.empty()) {
         Malformed(path, "the blocks have no directory frame, and the file name does not name "
                         "the save in the form BASLUS-01234NAME (region, product code, save "
                         "identifier)");

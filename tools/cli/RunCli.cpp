@@ -224,6 +224,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         // Every kind of word CLI11 refuses is told above in our words; this is a safety net.
         err << e.what() << "\nTry '" << cli::kProgram << " --help'.\n";
         return kExitUsage;
+    } catch (const CNotACardError& e) {
+        err << e.what();
+        if (e.IsSingleSave()) {
+            err << "; put it on a card with '" << cli::kProgram << " import CARD FILE'";
+        }
+        err << '\n';
+        return kExitFileError;
     } catch (const cli::Refusal& e) {
         err << e.what() << '\n';
         return kExitRefused;

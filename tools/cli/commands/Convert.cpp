@@ -84,6 +84,11 @@ std::optional<std::string> ConvertCard(const ConvertArguments& a, const std::str
     if (!a.force && card.m_nMissingBytes > 0) {
         throw Refusal(source.Shown() + " is incomplete; use --force to convert what it holds");
     }
+    // Nor would it notice that the bytes behind the card are left out.
+    if (!a.force && card.m_nExtraBytes > 0) {
+        throw Refusal(source.Shown() +
+                      " holds more than a complete card; use --force to convert the card alone");
+    }
     if (to == kFormatMLB) {
         TellLeftOut(card, source.Shown(), io.err);
     }
