@@ -131,6 +131,9 @@ protected:
     // writes the focused save's icon frames as a PNG picture. Defined in commands/.
     void OnExportSave();
     void OnImportSave();
+    // Puts the save in the single-save file at path on the current card, by Copy's rules, as
+    // Import does once its file is chosen.
+    void ImportSaveFile(const std::string& path);
     void OnSaveIcon();
 
 private:

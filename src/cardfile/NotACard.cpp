@@ -81,15 +81,20 @@ bool CouldBeDirectoryFrame(std::span<const std::uint8_t> frame, bool bLibraryEnt
 void RefuseUnlessCard(CFile& file, const std::string& path, std::uint64_t length,
                       std::span<const std::uint8_t> head, std::span<const std::uint8_t> headerFrame,
                       std::span<const Frame> dirFrames) {
-    const bool bLibrary = headerFrame.empty();
-    const auto couldBe = [bLibrary](const Frame& f) { return CouldBeDirectoryFrame(f, bLibrary); };
+    const bool bEntries = headerFrame.empty();
+    const auto couldBe = [bEntries](const Frame& f) { return CouldBeDirectoryFrame(f, bEntries); };
     // Zeros all through are what a wiped card or never-written entries hold: still a card's.
     const auto zero = [](std::uint8_t b) { return b == 0; };
     const bool bWiped = !dirFrames.empty() && std::ranges::all_of(headerFrame, zero) &&
                         std::ranges::all_of(dirFrames, [&](const Frame& f) {
                             return std::ranges::all_of(f, zero);
                         });
-    if (length == 0 || Begins(headerFrame, "MC") || bWiped ||
+    // A Memory Library file read as an image is a card's saves still: a directory frame, then
+    // a save's block two frames on. A single save's block follows its frame at once.
+    static_assert(DirFrameOffset(1) == kMlbBlockOffset);
+    const bool bLibrary = headerFrame.size() == kFrameSize && dirFrames.size() > 1 &&
+                          CouldBeDirectoryFrame(headerFrame, true) && Begins(dirFrames[1], "SC");
+    if (length == 0 || Begins(headerFrame, "MC") || bWiped || bLibrary ||
         std::ranges::any_of(dirFrames, couldBe)) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/CQuillboxDlg.h"
 
 #include "cardfile/CardFormat.h"
+#include "cardfile/SaveTransfer.h"
 #include "commands/SaveListEntry.h"
 #include "platform/CFile.h"
 #include "res/Resource.h"
@@ -10,6 +11,19 @@
 #include <vector>
 
 namespace {
+
+// Whether the file is a save of its own, not a card: what the loader says of it, read as a card.
+bool IsSingleSaveFile(const std::string& path) {
+    try {
+        CMemCard probe;
+        probe.Open(path);
+    } catch (const CNotACardError& e) {
+        return e.IsSingleSave();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return false;
+}
 
 // Open's filter: "All Support Files" first, then each container by itself. There is no
 // "All Files" entry.
@@ -74,7 +88,17 @@ void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
     m_pHost->SetDlgItemText(IDC_FILENAME, m_strOpenPath);
     // A file that cannot be read ends the command here; the slot keeps the card with its name
     // and no saves.
-    card.Open(m_strOpenPath);
+    try {
+        card.Open(m_strOpenPath);
+    } catch (const CNotACardError& e) {
+        std::string text = e.what();
+        if (e.IsSingleSave()) {
+            text += ".\nTo put it on a card, drop it on the card's list or choose Import in the "
+                    "list's menu.";
+        }
+        m_pHost->AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     card.SelectRecord(0);
     m_pHost->SetDlgItemText(IDC_BLOCKCOUNT, std::to_string(card.m_records.size()));
     FillSaveList(card);
@@ -84,9 +108,20 @@ void CQuillboxDlg::LoadIntoCurrentSlot(const std::string& path) {
 void CQuillboxDlg::OnDropFiles() {
     // One card per slot: of several files dropped at once, the first is opened.
     const std::vector<std::string> files = m_pHost->DroppedFiles();
-    if (!files.empty()) {
-        OpenFileInCurrentSlot(files.front());
+    if (files.empty()) {
+        return;
     }
+    // A single save dropped on a card goes onto it, as Import puts it there; anything else
+    // dropped is opened in place of the card.
+    if (m_pCurCard != nullptr && m_pCurList != nullptr && IsSingleSaveFile(files.front())) {
+        if (const char* pszRefusal = savetransfer::RefusalOfTarget(*m_pCurCard)) {
+            m_pHost->AfxMessageBox(pszRefusal, MB_OK);
+            return;
+        }
+        ImportSaveFile(files.front());
+        return;
+    }
+    OpenFileInCurrentSlot(files.front());
 }
 
 void CQuillboxDlg::OnDropSave(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -77,8 +77,12 @@ void CQuillboxDlg::OnImportSave() {
     if (!path || path->empty()) {
         return;
     }
+    ImportSaveFile(*path);
+}
+
+void CQuillboxDlg::ImportSaveFile(const std::string& path) {
     // A file that holds no save ends the command here, the card untouched.
-    const std::unique_ptr<CMemRecord> pSave = ReadSingleSave(*path);
+    const std::unique_ptr<CMemRecord> pSave = ReadSingleSave(path);
     if (const char* pszRefusal = savetransfer::RefusalOfSave(*m_pCurCard, *pSave)) {
         m_pHost->AfxMessageBox(pszRefusal, MB_OK);
         return;
