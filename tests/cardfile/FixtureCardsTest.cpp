@@ -117,15 +117,27 @@ testsupport::Bytes Block0Tail(const testsupport::Bytes& file, CardFormat format)
 }
 
 // What Restore makes of each save in turn, on a fresh load of the file each time: whether it
-// restores, and the saves the card then lists, block by block.
-std::vector<std::pair<int, std::vector<testsupport::SaveBlocks>>>
-RestoreEach(const std::string& path, CardFormat format) {
-    std::vector<std::pair<int, std::vector<testsupport::SaveBlocks>>> out;
+// restores, its message, and (as a hash, to keep a failure readable) the saves the card then
+// lists, block by block.
+std::vector<std::string> RestoreEach(const std::string& path, CardFormat format) {
+    std::vector<std::string> out;
     const int count = LoadCard(path, format)->CountLiveRecords();
     for (int i = 0; i < count; ++i) {
         auto card = LoadCard(path, format);
         const UndeleteResult result = card->Undelete(i);
-        out.emplace_back(static_cast<int>(result.outcome), LiveSaveBlocks(*card));
+        std::uint64_t h = 14695981039346656037ull;
+        for (const auto& save : LiveSaveBlocks(*card)) {
+            for (const auto& [frame, block] : save) {
+                for (const std::uint8_t b : frame) {
+                    h = (h ^ b) * 1099511628211ull;
+                }
+                for (const std::uint8_t b : block) {
+                    h = (h ^ b) * 1099511628211ull;
+                }
+            }
+            h = (h ^ 0x100) * 1099511628211ull;
+        }
+        out.push_back(std::to_string(i) + ": " + UndeleteRefusal(result) + " " + std::to_string(h));
     }
     return out;
 }
