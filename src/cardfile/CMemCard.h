@@ -188,9 +188,11 @@ public:
     // image has 15 blocks for saves, a Memory Library file takes any number.
     bool HasRoomFor(int nBlocks) const;
 
-    // Whether a save not marked deleted has the product code and the title of rec, both
-    // compared byte for byte. The save identifier does not count: two saves of one game under
-    // one title are one save to the user, and a card holding both only confuses.
+    // Whether a save not marked deleted has the file name of rec: its product code and its save
+    // identifier, both compared byte for byte. The file name is what a console tells saves
+    // apart by, so a card cannot hold two under one name, while two saves of one game under one
+    // title but distinct names are distinct saves. The title does not count: a game may change
+    // it with every write (a play time in it) and it is still the same save.
     bool HoldsSameSave(const CMemRecord& rec) const;
 
     // Whether the card lists a save with rec's product code and title whose every block holds
