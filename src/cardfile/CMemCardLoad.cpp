@@ -74,6 +74,17 @@ public:
     }
     const std::array<Frame, kSlotCount>& Frames() const { return m_frames; }
 
+    // Frames 16..63 of block 0, when the file holds all of them.
+    std::optional<DirectoryTail> Tail() const {
+        if (m_nRead < m_header.size() + kBlockSize) {
+            return std::nullopt;
+        }
+        DirectoryTail tail{};
+        std::copy_n(m_blocks[0]->begin() + static_cast<std::ptrdiff_t>(kDirectoryTailOffset),
+                    kDirectoryTailSize, tail.begin());
+        return tail;
+    }
+
     // Whether the read reached the end of the file: the bytes held are then all the file held.
     bool HoldsAll(std::uint64_t fileLength) const { return fileLength <= m_nRead; }
 
@@ -289,6 +300,7 @@ void CMemCard::LoadFile(FormatFrom from) {
                 throw CFileException(m_strFileName, "read", tooLarge);
             }
             image.reset();
+            m_directoryTail = kFormattedTail;
             state.contentHash = ReadLibrary(file, m_strFileName, entries, m_records, refuseNoCard);
             whole = entries * kMlbEntrySize;
         } else {
@@ -305,6 +317,8 @@ void CMemCard::LoadFile(FormatFrom from) {
                     std::span(image->Frames()).first(HeldDirFrames(length, headerSize)));
             }
             ReadImage(*image, m_records, m_orphans);
+            // A tail cut short would carry zeros that name sector 0 broken.
+            m_directoryTail = image->Tail().value_or(kFormattedTail);
             whole = headerSize + kImageSize;
             // Read as the user said, the file is what the user takes it for.
             m_nExtraBytes = from == FormatFrom::Name && length > whole ? length - whole : 0;
