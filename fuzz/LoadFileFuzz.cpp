@@ -29,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMemCard card;
     card.m_strFileName = in;
     card.m_nFormat = format;
-    card.LoadFile();
+    try {
+        card.LoadFile();
+    } catch (const CNotACardError&) {
+        // Refused as no card; read as the container named, as when the user names it, so that
+        // the reader still meets these bytes.
+        card.m_nFormat = format;
+        card.LoadFile(CMemCard::FormatFrom::User);
+    }
     if (!card.m_records.empty()) {
         card.DeleteRecord(0);
     }

@@ -1,4 +1,6 @@
 #include "cardfile/CardFormat.h"
+
+#include "card/SaveChain.h"
 #include "cardfile/SingleSave.h"
 #include "platform/CFile.h"
 #include "platform/CFileException.h"
@@ -72,7 +74,13 @@ bool CouldBeDirectoryFrame(std::span<const std::uint8_t> frame, bool bLibraryEnt
         return link == kNoNextBlock || link < static_cast<unsigned>(kSlotCount);
     }
     // An entry's link is that of the card it came from, and means nothing here; its product
-    // code is text, or nothing.
+    // code is text, or nothing. Every entry the reader keeps counts, whatever its code holds:
+    // the writer writes those.
+    Frame whole{};
+    std::copy_n(frame.begin(), kFrameSize, whole.begin());
+    if (savechain::StartsLibrarySave(whole)) {
+        return true;
+    }
     const auto code = frame.subspan(kProductCodeOffset, kProductCodeLength);
     return std::ranges::all_of(code,
                                [](std::uint8_t b) { return b == 0 || (b >= 0x20 && b < 0x7F); });

@@ -193,3 +193,24 @@ TEST_F(NotACardCli, BareSaveBlocksImportByTheConsoleNameAtTheEndOfTheirFileName)
 }
 
 } // namespace
+
+namespace {
+
+// Every entry the Memory Library reader keeps is a card's, whatever bytes its product code has:
+// the writer writes such files, and they must read back.
+TEST(NotACardLibrary, AnEntryTheReaderKeepsMakesTheFileACardWhateverItsProductCode) {
+    TempDir dir;
+    Bytes entry(8448, 0);
+    entry[0] = 0x51;
+    const std::string code = "\xC0SLUS-0001";
+    std::copy(code.begin(), code.end(), entry.begin() + 0x0C);
+    entry[0x100] = 'S';
+    entry[0x101] = 'C';
+    const std::string path = dir.File("odd.mlb");
+    WriteBytes(path, entry);
+    const auto r = Cli({"list", path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("SLUS-0001"), std::string::npos);
+}
+
+} // namespace
