@@ -160,3 +160,9 @@ bool CMemCard::IsOwnFile(const std::string& strPath) const {
     }
     return CFile::Names(strPath, *m_diskState);
 }
+
+void CMemCard::SetComment(CMemRecord& rec, std::string text) {
+    rec.m_strComment = std::move(text);
+    rec.m_bChanged = 1;
+    m_bModified = 1;
+}

@@ -217,6 +217,9 @@ public:
     // and, when another save took it, which save.
     UndeleteResult Undelete(int nIndex);
 
+    // Gives rec (a save of this card) the comment text: it is changed, and the card modified.
+    void SetComment(CMemRecord& rec, std::string text);
+
     // Number of saves not marked deleted that the console deleted.
     int CountConsoleDeleted() const;
 

@@ -55,6 +55,8 @@ public:
         return head;
     }
 
+    std::span<const std::uint8_t> Header() const { return m_header; }
+
     const Frame& DirFrame(int p) const { return m_frames[static_cast<std::size_t>(p)]; }
     // Position p's block is block p + 1 of the image, block 0 being the directory.
     const Block& SaveBlock(int p) const { return *m_blocks[static_cast<std::size_t>(p) + 1]; }
@@ -258,6 +260,11 @@ void CMemCard::LoadFile(FormatFrom from) {
                 image = std::make_shared<CardImageBytes>(file, info.headerSize);
             }
             ReadImage(*image, m_records, m_orphans);
+            if (info.rewritesHeader && dexdrive::HoldsSignature(image->Header())) {
+                for (auto& rec : m_records) {
+                    rec->m_strComment = dexdrive::CommentAt(image->Header(), rec->m_nSlot);
+                }
+            }
             whole = info.headerSize + kImageSize;
             if (!image->HoldsAll(length)) {
                 // Bytes behind the card that nothing reads, which a save still must not overlook.

@@ -6,7 +6,9 @@ int PutSaveEntry(CCardSlot& slot, int nIndex, const CMemRecord& rec) {
     const std::string text = rec.TitleText();
     const int nItem = slot.m_list.InsertItem(nIndex, text, nImage);
     if (nItem >= 0) {
-        slot.m_list.SetItemToolTip(nItem, text);
+        // The DexDrive comment, where the save has one, under the title.
+        const std::string comment = rec.CommentText();
+        slot.m_list.SetItemToolTip(nItem, comment.empty() ? text : text + "\n" + comment);
         ShowSaveState(slot.m_list, nItem, rec);
     }
     return nItem;
