@@ -182,4 +182,27 @@ TEST(SaveEntries, TheEntryOfASaveIsTheSameWhicheverWayItArrives) {
     }
 }
 
+TEST(SaveEntries, TheToolTipOfASaveWithADexDriveCommentShowsItUnderTheTitle) {
+    TempDir dir;
+    const std::string card = dir.File("card.gme");
+    CardBuilder builder;
+    PutSave(builder, 0, kTekkenSjis, cardlayout::kStateInUse, 0x001F);
+    PutSave(builder, 1, kTekken2Sjis, cardlayout::kStateInUse, 0x03E0);
+    Bytes file = GmeHeader(2);
+    const std::string comment = "Level 4, all cars";
+    std::copy(comment.begin(), comment.end(), file.begin() + 0x40);
+    file.insert(file.end(), builder.Image().begin(), builder.Image().end());
+    WriteBytes(card, file);
+
+    Window w;
+    w.SourceAndBlankTarget(card, 0);
+    const FakeListView& source = w.host.ListView(IDC_LIST1);
+    EXPECT_EQ(EntryOf(source, 0).toolTip, kTekkenText + "\n" + comment);
+    EXPECT_EQ(EntryOf(source, 0).text, kTekkenText);
+    EXPECT_EQ(EntryOf(source, 1).toolTip, kTekken2Text);
+    // and the copy shows it as well: it went along
+    w.Click(IDC_COPY);
+    EXPECT_EQ(EntryOf(w.host.ListView(IDC_LIST2), 0).toolTip, kTekkenText + "\n" + comment);
+}
+
 } // namespace
