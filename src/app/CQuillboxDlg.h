@@ -132,6 +132,7 @@ protected:
     void OnExportSave();
     void OnImportSave();
     void OnSaveIcon();
+    void OnEditComment();
 
 private:
     using CommandHandler = void (CQuillboxDlg::*)();

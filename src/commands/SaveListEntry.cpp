@@ -6,12 +6,15 @@ int PutSaveEntry(CCardSlot& slot, int nIndex, const CMemRecord& rec) {
     const std::string text = rec.TitleText();
     const int nItem = slot.m_list.InsertItem(nIndex, text, nImage);
     if (nItem >= 0) {
-        // The DexDrive comment, where the save has one, under the title.
-        const std::string comment = rec.CommentText();
-        slot.m_list.SetItemToolTip(nItem, comment.empty() ? text : text + "\n" + comment);
+        slot.m_list.SetItemToolTip(nItem, SaveToolTip(rec));
         ShowSaveState(slot.m_list, nItem, rec);
     }
     return nItem;
+}
+
+std::string SaveToolTip(const CMemRecord& rec) {
+    const std::string comment = rec.CommentText();
+    return comment.empty() ? rec.TitleText() : rec.TitleText() + "\n" + comment;
 }
 
 void ShowSaveState(CListCtrl& list, int nItem, const CMemRecord& rec) {

@@ -205,4 +205,50 @@ TEST(SaveEntries, TheToolTipOfASaveWithADexDriveCommentShowsItUnderTheTitle) {
     EXPECT_EQ(EntryOf(w.host.ListView(IDC_LIST2), 0).toolTip, kTekkenText + "\n" + comment);
 }
 
+TEST(SaveEntries, EditCommentSetsTheCommentOfTheFocusedSaveOnADexDriveImage) {
+    TempDir dir;
+    const std::string card = dir.File("card.gme");
+    WriteBytes(card, NewCardFile(kFormatGME, {NumberedSave(1), NumberedSave(2)}));
+    Window w;
+    w.Open(card);
+    const auto popup = [&w](int nItem, bool bGrayed) {
+        w.host.ListView(IDC_LIST1).ClickItem(nItem);
+        w.host.ExpectPopupMenu(IDR_SAVELIST_MENU, 0)
+            .WithItemGrayed(ID_POPUP_COMMENT, bGrayed)
+            .Choose(ID_POPUP_COMMENT);
+    };
+
+    popup(1, false);
+    w.host.ExpectTextPrompt("Edit Comment").WithText("").Answer("Second, 99%");
+    w.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    w.host.VerifyScriptDone();
+    EXPECT_EQ(w.dlg.m_pCard1->LiveRecord(1)->m_strComment, "Second, 99%");
+    EXPECT_EQ(w.dlg.m_pCard1->m_bModified, 1);
+    EXPECT_EQ(EntryOf(w.host.ListView(IDC_LIST1), 1).toolTip, "SAVE 02\nSecond, 99%");
+
+    // Text no comment can hold is refused with a message, and the comment stays.
+    popup(1, false);
+    w.host.ExpectTextPrompt("Edit Comment").WithText("Second, 99%").Answer("caf\xC3\xA9");
+    w.host
+        .ExpectAfxMessageBox(
+            "The comment is not set: a comment holds only printable ASCII characters.")
+        .WithType(MB_OK);
+    w.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    w.host.VerifyScriptDone();
+    EXPECT_EQ(w.dlg.m_pCard1->LiveRecord(1)->m_strComment, "Second, 99%");
+
+    w.dlg.m_pCard1->SaveFile(card, kFormatGME);
+    EXPECT_EQ(LoadCard(card, kFormatGME)->LiveRecord(1)->m_strComment, "Second, 99%");
+
+    // A card whose container keeps no comments has the item greyed.
+    const std::string mcd = dir.File("card.mcd");
+    WriteBytes(mcd, NewCardFile(kFormatMCD, {NumberedSave(1)}));
+    Window other;
+    other.Open(mcd);
+    other.host.ListView(IDC_LIST1).ClickItem(0);
+    other.host.ExpectPopupMenu(IDR_SAVELIST_MENU, 0).WithItemGrayed(ID_POPUP_COMMENT, true);
+    other.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    other.host.VerifyScriptDone();
+}
+
 } // namespace
