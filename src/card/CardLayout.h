@@ -26,9 +26,13 @@ inline constexpr std::size_t BlockOffset(int position) {
     return kBlockSize * static_cast<std::size_t>(position + 1);
 }
 
-// Frames 16..63 of block 0: neither read nor written when a card file is updated in place.
+// Frames 16..63 of block 0: the list of broken sectors (frames 16..35), the frames that stand in
+// for them (36..55), unused frames and, last, the frame a console writes to test the card. The
+// card keeps them as read; an update in place of its own file leaves them alone.
 inline constexpr std::size_t kDirectoryTailOffset = DirFrameOffset(kSlotCount);
 inline constexpr std::size_t kDirectoryTailSize = kBlockSize - kDirectoryTailOffset;
+inline constexpr std::size_t kBrokenSectorEntries = 20;
+inline constexpr std::size_t kWriteTestFrameOffset = kBlockSize - kFrameSize;
 
 // Directory frame fields.
 inline constexpr std::size_t kStateOffset = 0x00;
@@ -131,6 +135,31 @@ inline constexpr Frame MakeFreeFrame() {
 
 inline constexpr Frame kHeaderFrame = MakeHeaderFrame();
 inline constexpr Frame kFreeFrame = MakeFreeFrame();
+
+using DirectoryTail = std::array<std::uint8_t, kDirectoryTailSize>;
+
+// Frames 16..63 of block 0 as a console's format leaves them, and as nearly every real card
+// holds them: each broken-sector entry names no sector (0xFFFFFFFF, its link 0xFFFF, check
+// byte 0), the frames behind them zero, and the write-test frame a copy of the header frame.
+// Zeros there would name sector 0 broken twenty times over.
+inline constexpr DirectoryTail MakeFormattedTail() {
+    DirectoryTail t{};
+    for (std::size_t e = 0; e < kBrokenSectorEntries; ++e) {
+        const std::size_t at = e * kFrameSize;
+        for (std::size_t i = 0; i < 4; ++i) {
+            t[at + i] = 0xFF;
+        }
+        t[at + kNextBlockOffset] = 0xFF;
+        t[at + kNextBlockOffset + 1] = 0xFF;
+        // Six bytes of 0xFF: their XOR, the check byte, is 0.
+    }
+    for (std::size_t i = 0; i < kFrameSize; ++i) {
+        t[kWriteTestFrameOffset - kDirectoryTailOffset + i] = kHeaderFrame[i];
+    }
+    return t;
+}
+
+inline constexpr DirectoryTail kFormattedTail = MakeFormattedTail();
 
 // Both constant frames carry a correct check byte: the XOR of bytes 0x00..0x7E.
 inline constexpr std::uint8_t FrameXor(const Frame& f) {

@@ -3,6 +3,9 @@
 #include "card/CMemRecord.h"
 #include "platform/CBitmap.h"
 
+#include <cstdint>
+#include <vector>
+
 // A save's icon as one picture: its icon frames side by side, first frame on the left, for
 // writing out as an image file.
 namespace iconstrip {
@@ -19,5 +22,11 @@ int FrameCount(const CMemRecord& rec);
 // each 16 x 16 pixel repeated nScale times across and down, never blended.
 // 1 <= nScale <= kMaxScale.
 CBitmap Make(const CMemRecord& rec, int nScale);
+
+// Which pixels of Make's picture the console draws, one byte per pixel in the same order: 0
+// where the pixel's colour-table entry is 0x0000, which the console leaves transparent, 255
+// elsewhere. The picture stays opaque RGB, as the window draws it; this goes beside it into a
+// written image's alpha.
+std::vector<std::uint8_t> Alpha(const CMemRecord& rec, int nScale);
 
 } // namespace iconstrip

@@ -75,7 +75,7 @@ bool CMemCard::HasRoomFor(int nBlocks) const {
 bool CMemCard::HoldsSameSave(const CMemRecord& rec) const {
     const auto listed = Listed();
     return std::any_of(listed.begin(), listed.end(), [&rec](const CMemRecord& mine) {
-        return mine.m_strProductCode == rec.m_strProductCode && mine.m_strTitle == rec.m_strTitle;
+        return mine.m_strProductCode == rec.m_strProductCode && mine.m_strSaveId == rec.m_strSaveId;
     });
 }
 

@@ -188,9 +188,11 @@ public:
     // image has 15 blocks for saves, a Memory Library file takes any number.
     bool HasRoomFor(int nBlocks) const;
 
-    // Whether a save not marked deleted has the product code and the title of rec, both
-    // compared byte for byte. The save identifier does not count: two saves of one game under
-    // one title are one save to the user, and a card holding both only confuses.
+    // Whether a save not marked deleted has the file name of rec: its product code and its save
+    // identifier, both compared byte for byte. The file name is what a console tells saves
+    // apart by, so a card cannot hold two under one name, while two saves of one game under one
+    // title but distinct names are distinct saves. The title does not count: a game may change
+    // it with every write (a play time in it) and it is still the same save.
     bool HoldsSameSave(const CMemRecord& rec) const;
 
     // Whether the card lists a save with rec's product code and title whose every block holds
@@ -230,9 +232,14 @@ public:
     CMemRecord* m_pCurRecord = nullptr; // points into m_records
     std::vector<std::unique_ptr<CMemRecord>> m_records;
     // Deleted middle and last blocks of the loaded image that no save claimed: on a card whose
-    // console cleared a deleted save's links, the rest of that save. Kept for Undelete only;
-    // they are not listed, and the writers pass over them as over free blocks.
+    // console cleared a deleted save's links, the rest of that save. Kept for Undelete; they
+    // are not listed. An image writer puts those that Undelete would take back right behind
+    // their deleted save, room allowing (CarriedOrphans), and passes over the rest.
     std::vector<CSaveBlock> m_orphans;
+    // Frames 16..63 of block 0 as the loaded image holds them, written into every new image
+    // file made of this card. A card of no image (new, or read from a Memory Library file, or
+    // from an image too short to hold block 0) has them as a console's format leaves them.
+    cardlayout::DirectoryTail m_directoryTail = cardlayout::kFormattedTail;
 
     // What LoadFile found besides the saves. The format the file's name gave when its content
     // overruled it (m_nFormat holds the one read), and the bytes the file lacks to be whole in
@@ -260,8 +267,17 @@ private:
     // though it exists.
     bool MustStartAfresh(const std::string& strTarget, CardFormat nFormat) const;
 
-    // Tells the records where the write just made into the card's own file put them.
-    void NotePlaces(bool bLibrary);
+    // Per record, the m_orphans (indices, in save order) that an image writer puts right behind
+    // it: the blocks Undelete would take back for a deleted save, so that it still can once the
+    // card is read back from the file written. Where the saves and those blocks would need more
+    // than the card's 15 blocks, the saves win: a deleted save whose blocks find no room, in
+    // record order, is written without them, as the console sees them (free).
+    std::vector<std::vector<std::size_t>> CarriedOrphans() const;
+
+    // Tells the records where the write just made into the card's own file put them, and the
+    // orphans carried with them (see CarriedOrphans; null for a Memory Library file, which
+    // keeps none) where they went; orphans not carried are gone from the file and the card.
+    void NotePlaces(bool bLibrary, const std::vector<std::vector<std::size_t>>* carried);
 
     // Whether strTarget exists and plainly holds a container other than nFormat.
     static bool HoldsAnotherContainer(const std::string& strTarget, CardFormat nFormat);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,6 +70,17 @@ public:
         }
     }
     const std::array<Frame, kSlotCount>& Frames() const { return m_frames; }
+
+    // Frames 16..63 of block 0, when the file holds all of them.
+    std::optional<DirectoryTail> Tail() const {
+        if (m_nRead < m_header.size() + kBlockSize) {
+            return std::nullopt;
+        }
+        DirectoryTail tail{};
+        std::copy_n(m_blocks[0]->begin() + static_cast<std::ptrdiff_t>(kDirectoryTailOffset),
+                    kDirectoryTailSize, tail.begin());
+        return tail;
+    }
 
     // Whether the read reached the end of the file: the bytes held are then all the file held.
     bool HoldsAll(std::uint64_t fileLength) const { return fileLength <= m_nRead; }
@@ -250,6 +262,7 @@ void CMemCard::LoadFile(FormatFrom from) {
                 throw CFileException(m_strFileName, "read", tooLarge);
             }
             image.reset();
+            m_directoryTail = kFormattedTail;
             state.contentHash = ReadLibrary(file, entries, m_records);
             whole = entries * kMlbEntrySize;
         } else {
@@ -265,6 +278,8 @@ void CMemCard::LoadFile(FormatFrom from) {
                     rec->m_strComment = dexdrive::CommentAt(image->Header(), rec->m_nSlot);
                 }
             }
+            // A tail cut short would carry zeros that name sector 0 broken.
+            m_directoryTail = image->Tail().value_or(kFormattedTail);
             whole = info.headerSize + kImageSize;
             if (!image->HoldsAll(length)) {
                 // Bytes behind the card that nothing reads, which a save still must not overlook.

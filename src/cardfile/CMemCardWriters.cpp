@@ -102,17 +102,47 @@ void CMemCard::SaveFile(std::string strPath, CardFormat nFormat) {
     }
 }
 
-void CMemCard::NotePlaces(bool bLibrary) {
+void CMemCard::NotePlaces(bool bLibrary, const std::vector<std::vector<std::size_t>>* carried) {
     // Only after a write into the card's own file in its own container: the places a record
     // knows are places in that file.
+    std::vector<CSaveBlock> kept;
     int p = 0;
-    for (auto& rec : m_records) {
-        if (rec->m_bDeleted == 1 || (bLibrary && !rec->KeptByLibrary())) {
+    for (std::size_t r = 0; r < m_records.size(); ++r) {
+        CMemRecord& rec = *m_records[r];
+        if (rec.m_bDeleted == 1 || (bLibrary && !rec.KeptByLibrary())) {
             continue;
         }
-        rec->PlacedAt(p, bLibrary);
-        p += rec->BlockCount();
+        rec.PlacedAt(p, bLibrary);
+        p += rec.BlockCount();
+        if (carried != nullptr) {
+            for (const std::size_t o : (*carried)[r]) {
+                kept.push_back(m_orphans[o]);
+                kept.back().nSlot = p++;
+            }
+        }
     }
+    m_orphans = std::move(kept);
+}
+
+std::vector<std::vector<std::size_t>> CMemCard::CarriedOrphans() const {
+    std::vector<std::vector<std::size_t>> carried(m_records.size());
+    std::size_t room = static_cast<std::size_t>(std::max(0, kSlotCount - CountLiveBlocks()));
+    for (std::size_t r = 0; r < m_records.size() && !m_orphans.empty(); ++r) {
+        if (m_records[r]->m_bDeleted == 1) {
+            continue;
+        }
+        std::vector<std::size_t> tail;
+        // Undelete's own judgement, which finds every block it would take back both when it
+        // would restore the save and when the card lacks room for them now.
+        const auto outcome = JudgeUndelete(r, tail).outcome;
+        if ((outcome == UndeleteResult::Outcome::Restored ||
+             outcome == UndeleteResult::Outcome::NoRoom) &&
+            tail.size() <= room) {
+            room -= tail.size();
+            carried[r] = std::move(tail);
+        }
+    }
+    return carried;
 }
 
 bool CMemCard::MustWriteEverySave(const std::string& strTarget, CardFormat nFormat) const {
@@ -186,17 +216,25 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         out.SkipCommittedState();
     }
     CFile& file = out.File();
+    const std::vector<std::vector<std::size_t>> carried = CarriedOrphans();
+    // Every position written, the carried orphans' too: the saves behind them sit further on.
+    int nUsed = CountLiveBlocks();
+    for (const auto& tail : carried) {
+        nUsed += static_cast<int>(tail.size());
+    }
     std::vector<std::uint8_t> headerBytes(info.headerSize);
     if (info.makeHeader != nullptr) {
-        info.makeHeader(headerBytes, CountLiveBlocks());
+        info.makeHeader(headerBytes, nUsed);
     }
 
     const bool bFresh = !out.TargetExisted() || MustStartAfresh(strTarget, nFormat);
     if (bFresh) {
-        // A complete new file: header, header frame, the rest of block 0 zero.
+        // A complete new file: header, header frame, and behind the directory the rest of
+        // block 0 as the card holds it.
         WriteAt(file, 0, headerBytes);
         WriteAt(file, header, kZeroBlock);
         WriteAt(file, header, kHeaderFrame);
+        WriteAt(file, header + kDirectoryTailOffset, m_directoryTail);
         for (auto& rec : m_records) {
             rec->m_bChanged = 1;
         }
@@ -216,25 +254,39 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
 
     const bool bForce = MustWriteEverySave(strTarget, nFormat);
     int p = 0;
-    for (auto& rec : m_records) {
+    for (std::size_t r = 0; r < m_records.size(); ++r) {
+        CMemRecord& rec = *m_records[r];
         if (bForce) {
-            rec->m_bChanged = 1;
+            rec.m_bChanged = 1;
         }
-        if (rec->m_bDeleted == 1) {
+        if (rec.m_bDeleted == 1) {
             continue;
         }
         // A save takes as many positions as it has blocks; one that did not change and sits
         // exactly as it would be written is left alone.
-        if (rec->m_bChanged == 1 || !rec->SitsAt(p)) {
-            WriteImageSave(file, header, *rec, p);
+        if (rec.m_bChanged == 1 || !rec.SitsAt(p)) {
+            WriteImageSave(file, header, rec, p);
             if (info.rewritesHeader) {
                 // A save's comment goes where the save goes; its further positions have none.
-                for (int i = 0; i < rec->BlockCount(); ++i) {
-                    dexdrive::PutComment(headerBytes, p + i, i == 0 ? rec->m_strComment : "");
+                for (int i = 0; i < rec.BlockCount(); ++i) {
+                    dexdrive::PutComment(headerBytes, p + i, i == 0 ? rec.m_strComment : "");
                 }
             }
         }
-        p += rec->BlockCount();
+        p += rec.BlockCount();
+        // The rest of a deleted save whose links the console cleared, where Undelete looks for
+        // it: its frames as read, links and states and all.
+        for (const std::size_t o : carried[r]) {
+            const CSaveBlock& b = m_orphans[o];
+            if (bFresh || bForce || b.nSlot != p) {
+                WriteAt(file, header + DirFrameOffset(p), b.frame);
+                WriteAt(file, header + BlockOffset(p), b.block);
+                if (info.rewritesHeader) {
+                    dexdrive::PutComment(headerBytes, p, "");
+                }
+            }
+            ++p;
+        }
     }
     for (int q = p; q < kSlotCount; ++q) {
         WriteAt(file, header + DirFrameOffset(q), kFreeFrame);
@@ -261,7 +313,7 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     out.Commit();
     m_writtenState = out.CommittedState();
     if (!bForce) {
-        NotePlaces(false);
+        NotePlaces(false, &carried);
     }
 }
 
@@ -302,6 +354,6 @@ void CMemCard::WriteLibrary(const std::string& strPath, CardFormat nFormat) {
     out.Commit();
     m_writtenState = out.CommittedState();
     if (!bForce) {
-        NotePlaces(true);
+        NotePlaces(true, nullptr);
     }
 }

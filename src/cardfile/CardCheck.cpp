@@ -143,13 +143,35 @@ void CheckImage(std::vector<Finding>& out, std::span<const std::uint8_t> file, C
         }
         CheckSize(perPosition, f, p, nBlocks);
     }
+    // The rest of a deleted save whose links the console cleared: its blocks right behind its
+    // first, as many as its size names. A save keeps them there for Restore.
+    std::array<bool, kSlotCount> keptForRestore{};
+    for (int q = 0; q < kSlotCount; ++q) {
+        const Frame& f = frames[static_cast<std::size_t>(q)];
+        if (owner[static_cast<std::size_t>(q)] != q || StateLife(f[kStateOffset]) != kLifeDeleted ||
+            ReadU16le(f, kNextBlockOffset) != kNoNextBlock) {
+            continue;
+        }
+        const int declared = savechain::DeclaredBlocks(f);
+        bool bWhole = declared > 1 && q + declared <= kSlotCount;
+        for (int j = 1; bWhole && j < declared; ++j) {
+            const auto i = static_cast<std::size_t>(q + j);
+            const std::uint8_t want = j + 1 == declared ? 0xA3 : 0xA2;
+            bWhole = owner[i] == -1 && frames[i][kStateOffset] == want &&
+                     frames[i][kProductCodeOffset] == 0;
+        }
+        for (int j = 1; bWhole && j < declared; ++j) {
+            keptForRestore[static_cast<std::size_t>(q + j)] = true;
+        }
+    }
     for (int p = 0; p < kSlotCount; ++p) {
         const std::uint8_t state = frames[static_cast<std::size_t>(p)][kStateOffset];
         const std::uint8_t part = StateLinkPart(state);
         if (owner[static_cast<std::size_t>(p)] == -1 && !IsFree(state) &&
             (part == kLinkMiddle || part == kLinkLast)) {
-            perPosition.push_back(
-                {Kind::Orphan, p, Pos(p) + ": a further block that no save reaches", true});
+            perPosition.push_back({Kind::Orphan, p,
+                                   Pos(p) + ": a further block that no save reaches",
+                                   !keptForRestore[static_cast<std::size_t>(p)]});
         }
     }
     if (info.rewritesHeader && file.size() >= header) {

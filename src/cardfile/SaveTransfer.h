@@ -18,9 +18,10 @@ inline constexpr char kLibrarySourceMessage[] = "本卡为记忆库格式,建议
 // Before the save is known: a card image whose saves already use every block takes none.
 const char* RefusalOfTarget(const CMemCard& target);
 
-// Once the save is known: too few free blocks for all of its blocks, then the same save (product
-// code and title) already on the target. Room comes first, as it does before the save is known:
-// a card without room refuses any save, whether or not it holds this one.
+// Once the save is known: too few free blocks for all of its blocks, then the same save (the
+// same file name: product code and save identifier) already on the target. Room comes first, as it
+// does before the save is known: a card without room refuses any save, whether or not it holds this
+// one.
 const char* RefusalOfSave(const CMemCard& target, const CMemRecord& save);
 
 // Once the save is known: why the target's container would drop it at its next write, in a

@@ -105,6 +105,9 @@ void CQuillboxDlg::OnSaveIcon() {
     request.fileName = ConsoleFileName(*pSave) + kPngExtension;
     request.filter = kIconFilter;
     if (const auto strTarget = AskTargetFile(request, kPngExtension)) {
-        WriteWholeFile(*strTarget, m_pHost->EncodePng(iconstrip::Make(*pSave, kIconScale)), true);
+        WriteWholeFile(*strTarget,
+                       m_pHost->EncodePng(iconstrip::Make(*pSave, kIconScale),
+                                          iconstrip::Alpha(*pSave, kIconScale)),
+                       true);
     }
 }

@@ -193,11 +193,22 @@ int QtDialogHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
     return chosen ? chosen->data().toInt() : 0;
 }
 
-std::vector<std::uint8_t> QtDialogHost::EncodePng(const CBitmap& picture) {
+std::vector<std::uint8_t> QtDialogHost::EncodePng(const CBitmap& picture,
+                                                  std::span<const std::uint8_t> alpha) {
+    // The window draws icons opaque; only the written file carries the alpha.
+    QImage image = BitmapImage::ToQImage(picture).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) +
+                           static_cast<std::size_t>(x);
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alpha[i]);
+        }
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!BitmapImage::ToQImage(picture).save(&buffer, "PNG")) {
+    if (!image.save(&buffer, "PNG")) {
         throw std::runtime_error("Cannot encode the icon as PNG.");
     }
     return {png.begin(), png.end()};

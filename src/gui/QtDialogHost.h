@@ -42,7 +42,8 @@ public:
     std::unique_ptr<IDrawContext> GetClientDC() override;
     CPoint GetCursorPos() const override;
     int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) override;
-    std::vector<std::uint8_t> EncodePng(const CBitmap& picture) override;
+    std::vector<std::uint8_t> EncodePng(const CBitmap& picture,
+                                        std::span<const std::uint8_t> alpha) override;
     void EndDialog(int nResult) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,11 @@ public:
     // The files of the drop being delivered as WM_DROPFILES, in the order the user gave them;
     // empty at any other time.
     virtual std::vector<std::string> DroppedFiles() const = 0;
-    // The picture as the bytes of a PNG file, encoded by the host's own image library; the
+    // The picture as the bytes of an RGBA PNG file, encoded by the host's own image library,
+    // with alpha giving each pixel's opacity (one byte per pixel, in the picture's order); the
     // caller writes them. Throws std::runtime_error when the host cannot encode it.
-    virtual std::vector<std::uint8_t> EncodePng(const CBitmap& picture) = 0;
+    virtual std::vector<std::uint8_t> EncodePng(const CBitmap& picture,
+                                                std::span<const std::uint8_t> alpha) = 0;
 
     // Ends the modal run of the dialog.
     virtual void EndDialog(int nResult) = 0;

@@ -340,33 +340,48 @@ TEST_F(Transfer, ACopyOntoABlankCardGetsAnImageListForItsIcon) {
 
 // ---- The same save.
 
-TEST_F(Transfer, TheSameSaveIsRefusedByProductCodeAndTitleAlone) {
+// The same save is the one with the same file name, product code and save id byte for byte,
+// whatever the titles: a console tells saves apart by that name alone.
+TEST(TransferChecks, TheSameSaveIsTheOneWithTheSameFileNameWhateverTheTitles) {
+    SaveSpec otherTitle = kBravo;
+    otherTitle.title = "SAVE 02  PLAYED 3:20";
+    otherTitle.dataByte = 0x01;
     SaveSpec otherId = kBravo;
     otherId.saveId = "OTHER-ID";
-    otherId.dataByte = 0x01;
     SaveSpec otherCase = kBravo;
     otherCase.productCode = "slus-00002"; // byte for byte: case tells codes apart
-    SaveSpec otherTitle = kBravo;
-    otherTitle.title = "SAVE 03X";
-    Put(1, TestCard().Save(kDelta).Take());
-    Put(0, TestCard().Save(kBravo).Save(otherId).Save(otherCase).Save(otherTitle).Take());
-
-    List(0).ClickItem(0);
-    Click(IDC_COPY);
-    // Again, and the same game's save under another identifier: both the same save.
-    host.ExpectAfxMessageBox(kSame).WithType(MB_OK);
-    Click(IDC_COPY);
-    List(0).ClickItem(1);
-    host.ExpectAfxMessageBox(kSame);
-    Click(IDC_MOVE);
-    host.VerifyScriptDone();
-    EXPECT_EQ(Card(0).CountLiveRecords(), 4) << "a refused Move takes nothing away";
-
-    for (const int i : {2, 3}) {
-        List(0).ClickItem(i);
-        Click(IDC_COPY);
+    struct Case {
+        const char* name;
+        SaveSpec save;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"the very save", kBravo, true},
+        {"same code and id, another title", otherTitle, true},
+        {"same code and title, another id", otherId, false},
+        {"a code that differs in case only", otherCase, false},
+    };
+    for (const Case& c : cases) {
+        for (const int nButton : {IDC_COPY, IDC_MOVE}) {
+            SCOPED_TRACE(std::string(c.name) + (nButton == IDC_COPY ? ", Copy" : ", Move"));
+            ScriptedHost host;
+            CQuillboxDlg dlg;
+            host.Start(dlg);
+            dlg.SwitchSlot(1);
+            const CMemCard& target = PutInCurrentSlot(dlg, TestCard().Save(kBravo).Take());
+            dlg.SwitchSlot(0);
+            const CMemCard& source = PutInCurrentSlot(dlg, TestCard().Save(c.save).Take());
+            host.ListView(IDC_LIST1).ClickItem(0);
+            if (c.bRefused) {
+                host.ExpectAfxMessageBox(kSame).WithType(MB_OK);
+            }
+            dlg.SendMessage(WM_COMMAND, BN_CLICKED, nButton);
+            host.VerifyScriptDone();
+            EXPECT_EQ(target.CountLiveRecords(), c.bRefused ? 1 : 2);
+            EXPECT_EQ(source.CountLiveRecords(), c.bRefused || nButton == IDC_COPY ? 1 : 0)
+                << "a refused Move takes nothing away";
+        }
     }
-    EXPECT_EQ(Card(1).CountLiveRecords(), 4);
 }
 
 TEST_F(Transfer, ASaveWhoseCopyWasDeletedOnTheTargetCanBeCopiedAgain) {
@@ -435,7 +450,7 @@ TEST(TransferChecks, ASaveOfFiveBlocksNeedsFiveFreeBlocksWhichAreCountedBeforeTh
     struct Case {
         const char* name;
         int nOthers;     // one-block saves on the target
-        bool bHoldsSame; // plus a one-block save with the source's code and title
+        bool bHoldsSame; // plus a one-block save with the source's file name
         const char* pszMessage;
     };
     const Case cases[] = {

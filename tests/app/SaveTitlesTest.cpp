@@ -1,5 +1,5 @@
 // What the save lists show of a title: the console's text, in the entry and as its tooltip,
-// while Copy's same-save test still compares the ASCII titles.
+// while Copy's same-save test leaves titles out: only the file name tells saves apart.
 #include "app/CQuillboxDlg.h"
 
 #include "CardBuilder.h"
@@ -23,8 +23,6 @@ using testsupport::FakeListView;
 using testsupport::PutInCurrentSlot;
 using testsupport::SaveSpec;
 
-const std::string kSame = "另一记忆卡已存在同样记录!";
-
 // Shift-JIS titles as the console writes them from byte 0x04 on.
 const std::vector<std::uint8_t> kDracula = {0x83, 0x68, 0x83, 0x89, 0x83, 0x4C,
                                             0x83, 0x85, 0x83, 0x89, 0x82, 0x77}; // ドラキュラＸ
@@ -33,12 +31,20 @@ const std::vector<std::uint8_t> kSpaced = {0x82, 0x65, 0x81, 0x40, 0x82, 0x50}; 
 const std::vector<std::uint8_t> kFullWidthAB = {0x82, 0x60, 0x82, 0x61};         // ＡＢ
 const std::vector<std::uint8_t> kSingleByteAB = {0x41, 0x42};                    // AB
 
-// A card whose saves all carry the same product code, with the given titles.
+// A card whose saves all carry the same product code, with the given titles. Each title gives
+// its save an identifier of its own, spelt from its first four bytes, so that saves differ by
+// file name exactly where their titles differ in bytes.
 std::unique_ptr<CMemCard> CardTitled(const std::vector<std::vector<std::uint8_t>>& titles) {
     auto card = std::make_unique<CMemCard>();
     card->m_nFormat = kFormatMCD;
     for (const auto& title : titles) {
-        const SaveSpec s;
+        SaveSpec s;
+        s.saveId.clear();
+        for (std::size_t i = 0; i < title.size() && i < 4; ++i) {
+            static const char kHex[] = "0123456789ABCDEF";
+            s.saveId += kHex[title[i] >> 4];
+            s.saveId += kHex[title[i] & 0xF];
+        }
         auto rec = std::make_unique<CMemRecord>();
         rec->m_frame = testsupport::MakeFrame(s);
         rec->m_block = testsupport::MakeBlock(s);
@@ -95,21 +101,19 @@ TEST_F(SaveTitles, OpenAndCopyShowTheConsolesTitleInTheEntryAndItsTooltip) {
         << "the record keeps its ASCII title, each code's second byte where it knows no better";
 }
 
-// "Ｆ／１" and "Ｆ　１" read differently but have the same ASCII title, "F 1": the same save.
-// "ＡＢ" and "AB" read alike, but their ASCII titles are "AB" and "B": two saves.
-TEST_F(SaveTitles, TheSameSaveIsStillTheOneWithTheSameAsciiTitle) {
+// "Ｆ／１" and "Ｆ　１" have the same ASCII title, "F 1", and "ＡＢ" and "AB" read alike, but
+// their file names differ: four saves, copied without a word.
+TEST_F(SaveTitles, TitlesThatReadAlikeDoNotMakeTheSameSave) {
     Put({kSlashes, kSingleByteAB}, {kSpaced, kFullWidthAB});
 
-    host.ListView(IDC_LIST1).ClickItem(0);
-    host.ExpectAfxMessageBox(kSame).WithType(MB_OK);
-    Click(IDC_COPY);
-    host.VerifyScriptDone();
-
     const std::size_t nEvents = host.Events().size();
-    host.ListView(IDC_LIST1).ClickItem(1);
-    Click(IDC_COPY);
+    for (const int i : {0, 1}) {
+        host.ListView(IDC_LIST1).ClickItem(i);
+        Click(IDC_COPY);
+    }
     EXPECT_EQ(host.Events().size(), nEvents) << "copied without a word";
-    EXPECT_THAT(Shown(host.ListView(IDC_LIST2)), ElementsAre("F 1 | F 1", "AB | AB", "AB | AB"));
+    EXPECT_THAT(Shown(host.ListView(IDC_LIST2)),
+                ElementsAre("F 1 | F 1", "AB | AB", "F/1 | F/1", "AB | AB"));
 }
 
 } // namespace

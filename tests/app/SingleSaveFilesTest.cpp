@@ -284,7 +284,8 @@ TEST_F(SingleSaveFiles, SaveIconWritesTheHostsPngOfTheDecodedIcon) {
     ASSERT_EQ(host.EncodedPictures().size(), 1u);
     const CBitmap& picture = host.EncodedPictures()[0];
     EXPECT_EQ(picture, *card.LiveRecord(2)->m_pIcon1);
-    EXPECT_EQ(ReadBytes(dir.File("charlie.png")), testsupport::ScriptedPng(picture));
+    EXPECT_EQ(ReadBytes(dir.File("charlie.png")),
+              testsupport::ScriptedPng(picture, host.EncodedAlphas()[0]));
 
     ExpectMenu(ID_POPUP_SAVEICON);
     host.ExpectSaveDialog().AnswerPath(dir.File("charlie.png"));

@@ -178,6 +178,32 @@ TEST(CardCheck, MemoryLibraryEntriesThatBelongToNoSaveAreStray) {
               (std::vector<std::string>{"file-length@-1", "check-byte@0", "stray-entry@1"}));
 }
 
+TEST(CardCheck, BlocksASaveKeepsForRestoreAreNotSaidToChangeOnASave) {
+    // A console that clears the links of a deleted save leaves its further blocks right after
+    // it, where a save keeps them for Restore; a further block anywhere else goes.
+    SaveSpec gone = NumberedSave(1);
+    gone.state = 0xA1;
+    const auto parts = MakeChain(gone, {0, 1, 2});
+    CardBuilder b;
+    for (int i = 0; i < 3; ++i) {
+        cardlayout::Frame f = parts[static_cast<std::size_t>(i)].frame;
+        WriteU16le(f, cardlayout::kNextBlockOffset, cardlayout::kNoNextBlock);
+        f[cardlayout::kChecksumOffset] = CheckByte(f);
+        b.Frame(i, f).Block(i, parts[static_cast<std::size_t>(i)].block);
+        if (i == 1) {
+            b.Frame(5, f); // a lone middle block, behind no deleted save
+        }
+    }
+
+    std::vector<std::string> changed;
+    for (const auto& f : cardcheck::CheckBytes(b.Image(), kFormatMCD)) {
+        changed.push_back(std::string(cardcheck::KindName(f.kind)) + "@" +
+                          std::to_string(f.position) + (f.bChangedBySave ? " changed" : " kept"));
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{"size-mismatch@0 kept", "orphan@1 kept",
+                                                 "orphan@2 kept", "orphan@5 changed"}));
+}
+
 TEST(CardCheck, TheRealCardsShowWhatIsKnownAboutThem) {
     if (FixturesDir().empty()) {
         GTEST_SKIP() << "no fixture cards beside the repository";

@@ -90,6 +90,22 @@ TEST_P(CardFile, CreatesACompleteFileAndReadsItBack) {
     EXPECT_EQ(back->m_records[1]->m_strTitle, "SAVE 02");
 }
 
+TEST_P(CardFile, ACardReadFromALibraryFileGetsBlock0AsAConsoleFormatsIt) {
+    // A Memory Library file holds no block 0: the new image gets what a console's format
+    // writes there, not zeros that name sector 0 broken.
+    if (!IsImageFormat(Format())) {
+        GTEST_SKIP();
+    }
+    const std::string mlb = dir.File("saves.mlb");
+    WriteBytes(mlb, MlbFile({NumberedSave(1), NumberedSave(2)}));
+    const std::string image =
+        dir.File(std::string("card.") + GetCardFormatInfo(Format()).writerExtension);
+
+    LoadCard(mlb, kFormatMLB)->CreateFile(image, Format());
+
+    EXPECT_EQ(ReadBytes(image), NewCardFile(Format(), {NumberedSave(1), NumberedSave(2)}));
+}
+
 TEST_P(CardFile, FirstOfThreeDeletedPacksTheOthersIntoItsOwnFile) {
     const std::string path = Path("card");
     const Bytes before = ExistingFile({NumberedSave(1), NumberedSave(2), NumberedSave(3)});

@@ -107,6 +107,65 @@ TEST_F(FixtureCards, SavesOverSeveralBlocksAreFoundThroughTheirLinks) {
     }
 }
 
+// Block 0 from frame 16 on, of a card file in that container.
+testsupport::Bytes Block0Tail(const testsupport::Bytes& file, CardFormat format) {
+    const std::size_t at = testsupport::FrameAt(format, 0) - 128 + 0x800;
+    if (file.size() < at + 6144) {
+        return {};
+    }
+    return {file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + 6144)};
+}
+
+// What Restore makes of each save in turn, on a fresh load of the file each time: whether it
+// restores, its message, and (as a hash, to keep a failure readable) the saves the card then
+// lists, block by block.
+std::vector<std::string> RestoreEach(const std::string& path, CardFormat format) {
+    std::vector<std::string> out;
+    const int count = LoadCard(path, format)->CountLiveRecords();
+    for (int i = 0; i < count; ++i) {
+        auto card = LoadCard(path, format);
+        const UndeleteResult result = card->Undelete(i);
+        std::uint64_t h = 14695981039346656037ull;
+        for (const auto& save : LiveSaveBlocks(*card)) {
+            for (const auto& [frame, block] : save) {
+                for (const std::uint8_t b : frame) {
+                    h = (h ^ b) * 1099511628211ull;
+                }
+                for (const std::uint8_t b : block) {
+                    h = (h ^ b) * 1099511628211ull;
+                }
+            }
+            h = (h ^ 0x100) * 1099511628211ull;
+        }
+        out.push_back(std::to_string(i) + ": " + UndeleteRefusal(result) + " " + std::to_string(h));
+    }
+    return out;
+}
+
+TEST_F(FixtureCards, EveryContainerKeepsBlock0AndWhatRestoreTakesBack) {
+    // Into a new file of every image container: frames 16..63 of block 0 as the card has them
+    // (one card's write-test frame is not the usual one), and the deleted blocks no save claims
+    // right behind the deleted save they belong to, so that Restore does the same after.
+    bool sawOrphans = false;
+    for (const auto& file : ListFixtureCards()) {
+        const CardFormat from = FormatOf(file);
+        const testsupport::Bytes tail = Block0Tail(testsupport::ReadBytes(file.string()), from);
+        ASSERT_EQ(tail.size(), 6144u) << file;
+        const auto restored = RestoreEach(file.string(), from);
+        sawOrphans = sawOrphans || !LoadCard(file.string(), from)->m_orphans.empty();
+        for (const CardFormat to : testsupport::ImageFormats()) {
+            SCOPED_TRACE(file.filename().string() + " as " + FormatName(to));
+            testsupport::TempDir dir;
+            const std::string path = dir.File("new." + FormatName(to));
+            LoadCard(file.string(), from)->CreateFile(path, to);
+
+            EXPECT_EQ(Block0Tail(testsupport::ReadBytes(path), to), tail);
+            EXPECT_EQ(RestoreEach(path, to), restored);
+        }
+    }
+    EXPECT_TRUE(sawOrphans);
+}
+
 TEST_F(FixtureCards, EveryCardKeepsTheSavesPinnedForIt) {
     // Per save: product code, save identifier, state of its first frame, and the places of its
     // blocks in order. Taken from the cards once and checked by eye against an independent

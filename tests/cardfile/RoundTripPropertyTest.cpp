@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Load, delete one save, write, reload: the file read back holds exactly the saves the card
@@ -181,12 +182,19 @@ std::string Differs(const CMemCard& card, const std::string& path, CardFormat fo
     if (LiveSaveBlocks(*back) != LiveSaveBlocks(card)) {
         return "the saves read back differ";
     }
-    int p = 0;
+    // Packed, but for the rest of a deleted save whose links the console cleared, which sits
+    // right behind it for Restore to find.
+    std::vector<int> taken;
     for (const auto& slots : BlockSlots(*back)) {
-        for (const int slot : slots) {
-            if (slot != p++) {
-                return "the blocks are not packed";
-            }
+        taken.insert(taken.end(), slots.begin(), slots.end());
+    }
+    for (const CSaveBlock& o : back->m_orphans) {
+        taken.push_back(o.nSlot);
+    }
+    std::sort(taken.begin(), taken.end());
+    for (std::size_t p = 0; p < taken.size(); ++p) {
+        if (taken[p] != static_cast<int>(p)) {
+            return "the blocks are not packed";
         }
     }
     return {};
@@ -228,6 +236,15 @@ TEST_P(RoundTripProperty, ImageCardsKeepEverySaveInANewFileAndInTheirOwn) {
         same->SaveFile(own, format);
         diff = Differs(*same, own, format);
         ASSERT_EQ(diff, "") << "own file, card " << n;
+        // What the card keeps for Restore is where and what the file now holds.
+        const auto orphans = [](const CMemCard& c) {
+            std::vector<std::tuple<int, cardlayout::Frame, cardlayout::Block>> out;
+            for (const CSaveBlock& o : c.m_orphans) {
+                out.emplace_back(o.nSlot, o.frame, o.block);
+            }
+            return out;
+        };
+        ASSERT_EQ(orphans(*LoadCard(own, format)), orphans(*same)) << "own file, card " << n;
     }
 }
 

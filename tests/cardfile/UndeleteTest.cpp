@@ -194,6 +194,45 @@ TEST_F(Undelete, ASaveWhoseLinksWereClearedTakesBackTheBlocksAfterIt) {
     EXPECT_EQ(LiveSaveBlocks(*back), LiveSaveBlocks(*card));
 }
 
+TEST_F(Undelete, TheBlocksASaveWhoseLinksWereClearedTakesBackAreWrittenBehindItWhileTheyFit) {
+    // Any write keeps them right behind the deleted save, where Restore looks, unless the saves
+    // need their room: the console counts them free.
+    struct Case {
+        const char* name;
+        int copies; // of the live save, appended; -1: that save deleted instead
+        bool bOwnFile;
+        bool bRestores;
+    };
+    for (const Case c : {Case{"its own file, the save behind them deleted", -1, true, true},
+                         Case{"a new file, the card filled but for them", 11, false, true},
+                         Case{"a new file, the saves needing their room", 12, false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto card = Load(ClearedLinks());
+        if (c.copies < 0) {
+            card->DeleteRecord(1);
+        }
+        for (int i = 0; i < c.copies; ++i) {
+            card->AppendCopy(*card->LiveRecord(1), 4 + i);
+        }
+        const std::string target = c.bOwnFile ? path : dir.File("new.mcd");
+
+        card->SaveFile(target, kFormatMCD);
+
+        auto back = LoadCard(target, kFormatMCD);
+        EXPECT_EQ(LiveSaveBlocks(*back), LiveSaveBlocks(*card));
+        const UndeleteResult r = back->Undelete(0);
+        EXPECT_EQ(r.IsRestored(), c.bRestores) << UndeleteRefusal(r, AsIs);
+        if (c.bRestores) {
+            EXPECT_EQ(BlockSlots(*back)[0], (std::vector<int>{0, 1, 2}));
+        }
+        if (c.bOwnFile) {
+            // The card written from knows where they went, as a fresh load does.
+            ASSERT_TRUE(card->Undelete(0).IsRestored());
+            EXPECT_EQ(LiveSaveBlocks(*card), LiveSaveBlocks(*back));
+        }
+    }
+}
+
 TEST_F(Undelete, ASaveWhoseLinksWereClearedIsRefusedWhenItsBlocksAreNotAllThere) {
     {
         SCOPED_TRACE("the last block taken by a live save");

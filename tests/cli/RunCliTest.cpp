@@ -277,7 +277,7 @@ TEST_F(RunCliTest, UsageListsEveryCommand) {
         "new       creates CARD as an empty card file; an existing file is replaced only with\n"
         "          --force\n"
         "copy      copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
-        "          save (product code and title)\n"
+        "          save (product code and save id)\n"
         "move      as copy, then deletes save N from SRC; DST is written first, SRC after it\n"
         "delete    deletes save N of CARD\n"
         "clear     deletes every save of CARD\n"

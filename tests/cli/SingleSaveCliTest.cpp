@@ -272,6 +272,48 @@ TEST_F(SingleSaveCli, TheIconPngShowsTheDecodedIconFrames) {
     EXPECT_FALSE(fs::exists(m_dir.File("x.png")));
 }
 
+// Colour value 0x0000 is the one the console leaves undrawn: its pixels go into the PNG with
+// alpha 0, every other pixel (black with the top bit set among them) with alpha 255.
+TEST_F(SingleSaveCli, TheIconPngLeavesColourValueZeroTransparent) {
+    SaveSpec s = NumberedSave(1);
+    s.clut[0] = 0x0000;
+    s.clut[1] = 0x8000; // black, but drawn
+    s.clut[2] = 0x7FFF;
+    CardBuilder builder;
+    builder.Save(0, s).Poke(cardlayout::BlockOffset(0) + cardlayout::kIconFlagOffset, {0x12});
+    // Frame 0 alternates entries 0 and 1 along each row; frame 1 alternates 1 and 2.
+    for (std::size_t i = 0; i < cardlayout::kIconFrameSize; ++i) {
+        builder.Poke(cardlayout::BlockOffset(0) + cardlayout::IconFrameOffset(0) + i, {0x10});
+        builder.Poke(cardlayout::BlockOffset(0) + cardlayout::IconFrameOffset(1) + i, {0x21});
+    }
+    const std::string card = Write("card.mcd", builder.File(kFormatMCD));
+    ASSERT_EQ(Cli({"icon", "--scale", "2", card, "0", m_dir.File("icon.png")}).code, kExitDone);
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, m_dir.File("icon.png").c_str()), 0);
+    EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "an RGBA file";
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 32u);
+    int nClear = 0;
+    for (std::size_t y = 0; y < 32; ++y) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            const std::size_t at = 4 * (64 * y + x);
+            const bool bClear = x < 32 && x / 2 % 2 == 0; // entry 0 in frame 0
+            ASSERT_EQ(rgba[at + 3], bClear ? 0 : 255) << "pixel (" << x << ", " << y << ")";
+            nClear += bClear ? 1 : 0;
+            if (!bClear && x < 32) {
+                EXPECT_EQ(rgba[at] | rgba[at + 1] | rgba[at + 2], 0) << "opaque black";
+            }
+        }
+    }
+    EXPECT_EQ(nClear, 16 * 32);
+}
+
 TEST_F(SingleSaveCli, TheIconOfEveryRealSaveIsItsDecodedIcon) {
     if (testsupport::FixturesDir().empty()) {
         GTEST_SKIP() << "no fixture cards beside the repository";

@@ -101,9 +101,9 @@ TEST_F(TransferCli, CopyAppendsTheSaveToTheTargetAndLeavesTheSourceAlone) {
 TEST_F(TransferCli, RefusalsAreTheWindowsMessagesInTheWindowsOrderAndWriteNothing) {
     const std::string src =
         Write("src.mcd", ImageFile(kFormatMCD, Numbered(1, 2), 5, NumberedSave(3)));
-    SaveSpec sameOtherId = NumberedSave(1);
-    sameOtherId.saveId = "ANOTHER";
-    Write("holds-same.mcd", ImageFile(kFormatMCD, {sameOtherId}));
+    SaveSpec sameOtherTitle = NumberedSave(1);
+    sameOtherTitle.title = "ANOTHER TITLE";
+    Write("holds-same.mcd", ImageFile(kFormatMCD, {sameOtherTitle}));
     Write("full.mem", ImageFile(kFormatMEM, Numbered(20, 15)));
     Write("full-in-blocks.ddf", ImageFile(kFormatDDF, Numbered(20, 5), 10));
     Write("four-free.mc", ImageFile(kFormatMC, Numbered(20, 11)));
@@ -142,6 +142,69 @@ TEST_F(TransferCli, RefusalsAreTheWindowsMessagesInTheWindowsOrderAndWriteNothin
     const std::string mlb = Write("many.mlb", testsupport::MlbFile(Numbered(20, 15)));
     EXPECT_EQ(Cli({"copy", src, "2", mlb}).code, kExitDone);
     EXPECT_EQ(Titles(mlb, kFormatMLB).size(), 16u);
+}
+
+// A console tells saves apart by file name, product code and save id, byte for byte: the title
+// plays no part, on copy as on import.
+TEST_F(TransferCli, TheSameSaveIsTheOneWithTheSameFileNameWhateverTheTitles) {
+    const SaveSpec held = NumberedSave(1);
+    SaveSpec otherTitle = held;
+    otherTitle.title = "SAVE 01  PLAYED 3:20";
+    SaveSpec otherId = held;
+    otherId.saveId = "GAME0099";
+    SaveSpec otherCase = held;
+    otherCase.productCode = "slus-00001";
+    struct Case {
+        const char* name;
+        SaveSpec save;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"same file name, another title", otherTitle, true},
+        {"same code and title, another id", otherId, false},
+        {"a code that differs in case only", otherCase, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = Write("src.mcd", ImageFile(kFormatMCD, {c.save}));
+        fs::remove(m_dir.File("save.mcs"));
+        ASSERT_EQ(Cli({"export", src, "0", m_dir.File("save.mcs")}).code, kExitDone);
+        for (const bool bImport : {false, true}) {
+            SCOPED_TRACE(bImport ? "import" : "copy");
+            const std::string dst = Write("dst.gme", ImageFile(kFormatGME, {held}));
+            const Result r = bImport ? Cli({"import", dst, m_dir.File("save.mcs")})
+                                     : Cli({"copy", src, "0", dst});
+            if (c.bRefused) {
+                EXPECT_EQ(r.code, kExitRefused);
+                EXPECT_EQ(r.err, kSame + "\n");
+                EXPECT_EQ(Titles(dst, kFormatGME).size(), 1u);
+            } else {
+                EXPECT_EQ(r.code, kExitDone) << r.err;
+                EXPECT_THAT(Titles(dst, kFormatGME), ElementsAre(held.title, c.save.title));
+            }
+        }
+    }
+}
+
+// Two Rayman saves on a real card share product code and title but not their ids: each goes
+// onto a card that holds the other.
+TEST_F(TransferCli, TwoRaymanSavesOfOneTitleGoOntoOneCard) {
+    const fs::path fixtures = testsupport::FixturesDir();
+    if (fixtures.empty()) {
+        GTEST_SKIP() << "no fixture cards";
+    }
+    const std::string src = (fixtures / "full-15-saves-jp.mcr").string();
+    const std::string dst = m_dir.File("rayman.mcd");
+    ASSERT_EQ(Cli({"new", dst}).code, kExitDone);
+    const Result first = Cli({"copy", src, "5", dst});
+    ASSERT_EQ(first.code, kExitDone) << first.err;
+    const Result r = Cli({"copy", src, "2", dst});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    const auto card = testsupport::LoadCard(dst, kFormatMCD);
+    ASSERT_EQ(card->CountLiveRecords(), 2);
+    EXPECT_EQ(card->LiveRecord(0)->m_strSaveId, "pas62212");
+    EXPECT_EQ(card->LiveRecord(1)->m_strSaveId, "pas63544");
+    EXPECT_EQ(card->LiveRecord(0)->m_strTitle, card->LiveRecord(1)->m_strTitle);
 }
 
 TEST_F(TransferCli, MoveWritesTheTargetThenTheSource) {

@@ -75,9 +75,10 @@ TEST(OpenOnQt, EveryFixtureCardListsItsSavesWithIconsAndTitles) {
         auto* open = static_cast<QPushButton*>(Control(host, IDC_OPEN));
         for (const auto& file : cards) {
             SCOPED_TRACE(file.filename().string());
-            // Cards whose files have problems a save would change get one warning.
-            const bool bWarned = file.filename() == "deleted-chain-cleared-links.mcd" ||
-                                 file.filename() == "dexdrive-short.gme";
+            // Cards whose files have problems a save would change get one warning. The blocks
+            // of deleted-chain-cleared-links.mcd that no save reaches are not: a save keeps
+            // them for Restore.
+            const bool bWarned = file.filename() == "dexdrive-short.gme";
             bool bAnswered = false;
             WhenModal("QFileDialog", [&](QWidget& w) {
                 if (bWarned) {

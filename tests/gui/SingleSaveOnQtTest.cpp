@@ -3,6 +3,7 @@
 // another card, and its icon into a PNG whose pixels are the decoded icon.
 #include "GuiTestSupport.h"
 
+#include "CardBuilder.h"
 #include "CardFiles.h"
 #include "CardSlots.h"
 #include "TempDir.h"
@@ -21,6 +22,9 @@
 #include <QMenu>
 #include <QTest>
 
+#include <png.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +131,46 @@ TEST(SingleSaveOnQt, ASaveGoesOutToAFileAndIntoAnotherCardAndItsIconIntoAPng) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(copy.BlockData(i), blocks[static_cast<std::size_t>(i)]) << "block " << i;
         }
+        host.EndDialog(IDCANCEL);
+    });
+}
+
+// The window writes colour value 0x0000, which the console leaves undrawn, with alpha 0 and
+// every other pixel with alpha 255, while its own lists go on showing the icon opaque.
+TEST(SingleSaveOnQt, SaveIconLeavesColourValueZeroTransparentInThePng) {
+    testsupport::SaveSpec s;
+    s.clut[0] = 0x0000;
+    s.clut[1] = 0x8000; // black, but drawn
+    s.iconByte = 0x10;  // entries 0 and 1 alternate along each row
+    testsupport::TempDir dir;
+    testsupport::WriteBytes(dir.File("card.mcd"),
+                            testsupport::CardBuilder().Save(0, s).File(kFormatMCD));
+
+    CQuillboxDlg dlg;
+    RunScripted(dlg, [&](QtDialogHost& host) {
+        auto* list1 = static_cast<ListViewWidget*>(Control(host, IDC_LIST1));
+        const CMemCard& card =
+            testsupport::OpenInCurrentSlot(dlg, dir.File("card.mcd"), kFormatMCD);
+        ChooseFromPopup(list1, 0, QStringLiteral("Save &Icon..."), dir.File("icon"));
+
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_file(&image, dir.File("icon.png").c_str()), 0);
+        EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "an RGBA file";
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        ASSERT_NE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr), 0);
+        ASSERT_EQ(image.width, 16u);
+        ASSERT_EQ(image.height, 16u);
+        for (std::size_t i = 0; i < 16 * 16; ++i) {
+            ASSERT_EQ(rgba[4 * i + 3], i % 2 == 0 ? 0 : 255) << "pixel " << i;
+        }
+
+        const QImage shown = list1->SmallIcon(list1->EntryImage(0)).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+                  BitmapImage::ToQImage(*card.LiveRecord(0)->m_pIcon1));
+        EXPECT_FALSE(shown.hasAlphaChannel()) << "the list shows the icon opaque";
         host.EndDialog(IDCANCEL);
     });
 }

@@ -97,11 +97,25 @@ std::vector<ChainPart> MakeChain(const SaveSpec& s, const std::vector<int>& posi
     return parts;
 }
 
+Bytes FormattedBlock0Tail() {
+    Bytes tail(6144, 0);
+    for (std::size_t e = 0; e < 20; ++e) {
+        const auto at = tail.begin() + static_cast<long>(128 * e);
+        std::fill_n(at, 4, 0xFF);
+        std::fill_n(at + 8, 2, 0xFF);
+    }
+    tail[6144 - 128] = 'M';
+    tail[6144 - 127] = 'C';
+    tail[6143] = 0x0E;
+    return tail;
+}
+
 CardBuilder::CardBuilder() : m_image(kImageSize, 0) {
     std::copy(kHeaderFrame.begin(), kHeaderFrame.end(), m_image.begin());
     for (int p = 0; p < kSlotCount; ++p) {
         Frame(p, kFreeFrame);
     }
+    std::copy(kFormattedBlock0Tail.begin(), kFormattedBlock0Tail.end(), m_image.begin() + 0x800);
 }
 
 CardBuilder& CardBuilder::Save(int position, const SaveSpec& s) {

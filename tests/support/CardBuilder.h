@@ -56,8 +56,14 @@ std::vector<ChainPart> MakeChain(const SaveSpec& s, const std::vector<int>& posi
 // The XOR check byte that a frame should carry.
 std::uint8_t CheckByte(const cardlayout::Frame& f);
 
+// Frames 16..63 of block 0 as real cards fresh from a console's format hold them: twenty
+// broken-sector entries "none" (FF FF FF FF, zeros, FF FF at 8, check byte 0), zeros, and the
+// "MC" frame again at the end.
+Bytes FormattedBlock0Tail();
+inline const Bytes kFormattedBlock0Tail = FormattedBlock0Tail();
+
 // A card image with saves at chosen positions. Positions not given keep the free frame and a
-// zero block; the header frame is "MC".
+// zero block; the header frame is "MC"; frames 16..63 are kFormattedBlock0Tail.
 class CardBuilder {
 public:
     CardBuilder();

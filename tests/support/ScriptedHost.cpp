@@ -404,19 +404,24 @@ int ScriptedHost::TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT /*nF
     return nCommand;
 }
 
-std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture) {
+std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture, std::span<const std::uint8_t> alpha) {
     const std::string head =
         "PNG " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) + "\n";
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
-    for (const COLORREF c : picture.Pixels()) {
-        bytes.insert(bytes.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    const auto pixels = picture.Pixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const COLORREF c = pixels[i];
+        bytes.insert(bytes.end(), {GetRValue(c), GetGValue(c), GetBValue(c),
+                                   i < alpha.size() ? alpha[i] : std::uint8_t{0}});
     }
     return bytes;
 }
 
-std::vector<std::uint8_t> ScriptedHost::EncodePng(const CBitmap& picture) {
+std::vector<std::uint8_t> ScriptedHost::EncodePng(const CBitmap& picture,
+                                                  std::span<const std::uint8_t> alpha) {
     m_encoded.push_back(picture);
-    return ScriptedPng(picture);
+    m_encodedAlpha.emplace_back(alpha.begin(), alpha.end());
+    return ScriptedPng(picture, alpha);
 }
 
 void ScriptedHost::EndDialog(int nResult) {

@@ -42,8 +42,8 @@ using TextMatcher = testing::Matcher<const std::string&>;
 // A prompt that the script does not expect next, or that differs from what the script
 // expects, fails the test; so does a step still waiting when the host goes away.
 // What the scripted host gives back for a picture it is asked to encode as PNG: bytes that
-// name its size and colours, so that a test can tell which picture went into a file.
-std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture);
+// name its size, colours and alphas, so that a test can tell which picture went into a file.
+std::vector<std::uint8_t> ScriptedPng(const CBitmap& picture, std::span<const std::uint8_t> alpha);
 
 class ScriptedHost : public IDialogHost, public IAppHost {
 public:
@@ -210,6 +210,8 @@ public:
     const std::map<std::pair<int, int>, COLORREF>& ClientPixels() const { return m_pixels; }
     // Every picture handed to EncodePng, in order.
     const std::vector<CBitmap>& EncodedPictures() const { return m_encoded; }
+    // The alpha handed with each, in the same order.
+    const std::vector<std::vector<std::uint8_t>>& EncodedAlphas() const { return m_encodedAlpha; }
 
     // --- The script.
 
@@ -249,8 +251,9 @@ public:
     std::unique_ptr<IDrawContext> GetClientDC() override;
     CPoint GetCursorPos() const override { return m_cursor; }
     int TrackPopupMenu(const MenuTemplate& menu, int nPopup, UINT nFlags, CPoint pt) override;
-    // Keeps the picture and stands in for its PNG with ScriptedPng(picture).
-    std::vector<std::uint8_t> EncodePng(const CBitmap& picture) override;
+    // Keeps the picture and its alpha and stands in for its PNG with ScriptedPng.
+    std::vector<std::uint8_t> EncodePng(const CBitmap& picture,
+                                        std::span<const std::uint8_t> alpha) override;
     void EndDialog(int nResult) override;
     std::vector<std::string> DroppedFiles() const override { return m_dropped; }
 
@@ -282,6 +285,7 @@ private:
     std::vector<std::string> m_dropped;
     std::map<std::pair<int, int>, COLORREF> m_pixels;
     std::vector<CBitmap> m_encoded;
+    std::vector<std::vector<std::uint8_t>> m_encodedAlpha;
 
     std::function<void(CDialog&)> m_session;
     std::string m_strAppName = "quillbox";

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cassert>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,15 +35,18 @@ WriteToMemory LoadWriteToMemory() {
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const CBitmap& picture) {
+std::vector<std::uint8_t> EncodePng(const CBitmap& picture, std::span<const std::uint8_t> alpha) {
     const auto width = static_cast<std::size_t>(picture.Width());
     const auto height = static_cast<std::size_t>(picture.Height());
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(3 * width * height);
-    for (const COLORREF c : picture.Pixels()) {
-        rgb.push_back(GetRValue(c));
-        rgb.push_back(GetGValue(c));
-        rgb.push_back(GetBValue(c));
+    const auto pixels = picture.Pixels();
+    assert(alpha.size() == pixels.size());
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(4 * width * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgba.push_back(GetRValue(pixels[i]));
+        rgba.push_back(GetGValue(pixels[i]));
+        rgba.push_back(GetBValue(pixels[i]));
+        rgba.push_back(alpha[i]);
     }
 
     // libpng's simplified interface reports errors in the image record rather than by a long
@@ -52,23 +56,24 @@ std::vector<std::uint8_t> EncodePng(const CBitmap& picture) {
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGBA;
     const WriteToMemory writeToMemory = LoadWriteToMemory();
     png_alloc_size_t size = 0;
     // The first call measures, the second writes into a buffer of that size.
-    if (writeToMemory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+    if (writeToMemory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) == 0) {
         throw std::runtime_error(std::string("Cannot encode the icon as PNG: ") + image.message);
     }
     std::vector<std::uint8_t> png(size);
-    if (writeToMemory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    if (writeToMemory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr) == 0) {
         throw std::runtime_error(std::string("Cannot encode the icon as PNG: ") + image.message);
     }
     png.resize(size);
     return png;
 }
 
-void WritePng(const CBitmap& picture, const std::string& path, bool bReplace) {
-    WriteWholeFile(path, EncodePng(picture), bReplace);
+void WritePng(const CBitmap& picture, std::span<const std::uint8_t> alpha, const std::string& path,
+              bool bReplace) {
+    WriteWholeFile(path, EncodePng(picture, alpha), bReplace);
 }
 
 } // namespace cli

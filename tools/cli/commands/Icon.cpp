@@ -46,7 +46,9 @@ int RunIcon(const IconArguments& a, const Io& io) {
     if (IsStandardStream(a.file)) {
         RefuseTerminalOutput(io.out);
         OpenedCard card(a.card, a.format, io.err);
-        WriteStandardOutput(EncodePng(iconstrip::Make(card.Save(a.nIndex), a.nScale)), io.out);
+        const CMemRecord& save = card.Save(a.nIndex);
+        WriteStandardOutput(
+            EncodePng(iconstrip::Make(save, a.nScale), iconstrip::Alpha(save, a.nScale)), io.out);
         return kExitDone;
     }
     const std::string path = WithSingleSaveExtension(a.file, ".png");
@@ -54,7 +56,8 @@ int RunIcon(const IconArguments& a, const Io& io) {
         throw Refusal(path + " exists; use --force to replace it");
     }
     OpenedCard card(a.card, a.format, io.err);
-    WritePng(iconstrip::Make(card.Save(a.nIndex), a.nScale), path, true);
+    const CMemRecord& save = card.Save(a.nIndex);
+    WritePng(iconstrip::Make(save, a.nScale), iconstrip::Alpha(save, a.nScale), path, true);
     io.out << path << '\n';
     return kExitDone;
 }

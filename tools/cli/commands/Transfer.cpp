@@ -89,7 +89,7 @@ Action BindMove(CLI::App& command) {
 const CommandSpec kCopyCommand = {
     "copy",
     "copies save N of SRC onto the card DST, unless DST is full or holds the same\n"
-    "save (product code and title)",
+    "save (product code and save id)",
     BindCopy};
 
 const CommandSpec kMoveCommand = {
