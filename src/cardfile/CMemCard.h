@@ -222,6 +222,10 @@ public:
     // Gives rec (a save of this card) the comment text: it is changed, and the card modified.
     void SetComment(CMemRecord& rec, std::string text);
 
+    // Whether the card's container keeps a comment for each save (a DexDrive image, in its
+    // header): the one rule for Edit Comment, the tool's comment command and a save's copy.
+    bool KeepsComments() const;
+
     // Number of saves not marked deleted that the console deleted.
     int CountConsoleDeleted() const;
 

@@ -11,7 +11,7 @@ void CQuillboxDlg::OnEditComment() {
     CMemRecord* pSave = m_pCurCard != nullptr ? m_pCurCard->LiveRecord(nItem) : nullptr;
     // The menu greys the item on a card whose container keeps no comments; the command may
     // still be sent, so the rule is asked again.
-    if (pSave == nullptr || !GetCardFormatInfo(m_pCurCard->m_nFormat).rewritesHeader) {
+    if (pSave == nullptr || !m_pCurCard->KeepsComments()) {
         return;
     }
     const std::optional<std::string> text =

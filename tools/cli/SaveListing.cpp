@@ -153,7 +153,7 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
         save["icons"] = std::move(icons);
         save["deleted"] = rec.IsConsoleDeleted();
         // Only where the container keeps comments, so that other listings stay as they were.
-        if (GetCardFormatInfo(format).rewritesHeader) {
+        if (card.KeepsComments()) {
             save["comment"] = BytesAsText(rec.m_strComment);
         }
         saves.push_back(std::move(save));

@@ -33,7 +33,7 @@ int RunComment(const CommentArguments& a, const Io& io) {
     }
     // Refused before anything is written: a comment set where the file keeps none would be lost
     // on the write that claims to keep it.
-    if (!GetCardFormatInfo(card.card.m_nFormat).rewritesHeader) {
+    if (!card.card.KeepsComments()) {
         throw Refusal(card.Path() + " is a " + GetCardFormatInfo(card.card.m_nFormat).name +
                       ", which keeps no comments; only a DexDrive image does");
     }
