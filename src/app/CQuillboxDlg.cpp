@@ -86,6 +86,7 @@ std::span<const CQuillboxDlg::MessageMapEntry> CQuillboxDlg::GetMessageMap() {
         {WM_COMMAND, 0, ID_POPUP_EXPORT, &CQuillboxDlg::OnExportSave},
         {WM_COMMAND, 0, ID_POPUP_IMPORT, &CQuillboxDlg::OnImportSave},
         {WM_COMMAND, 0, ID_POPUP_SAVEICON, &CQuillboxDlg::OnSaveIcon},
+        {WM_COMMAND, 0, ID_POPUP_COMMENT, &CQuillboxDlg::OnEditComment},
     };
     return kMessageMap;
 }
@@ -195,6 +196,11 @@ void CQuillboxDlg::OnRclickList1(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
     for (MenuItemTemplate& item : menu.popups.front().items) {
         if (item.id == ID_POPUP_RESTORE) {
             item.bGrayed = pFocused == nullptr || !pFocused->IsConsoleDeleted();
+        }
+        // Only a DexDrive image keeps a comment beside a save.
+        if (item.id == ID_POPUP_COMMENT) {
+            item.bGrayed =
+                pFocused == nullptr || !m_pCurCard->KeepsComments();
         }
     }
     const int nCommand = m_pHost->TrackPopupMenu(menu, 0, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt);

@@ -135,6 +135,7 @@ protected:
     // Import does once its file is chosen.
     void ImportSaveFile(const std::string& path);
     void OnSaveIcon();
+    void OnEditComment();
 
 private:
     using CommandHandler = void (CQuillboxDlg::*)();

@@ -42,6 +42,7 @@ CMemRecord& CMemRecord::operator=(const CMemRecord& src) {
     m_clut = src.m_clut;
     m_more = src.m_more;
     m_sizeNote = src.m_sizeNote;
+    m_strComment = src.m_strComment;
     m_pIcon1 = CopyIcon(src.m_pIcon1);
     m_pIcon2 = CopyIcon(src.m_pIcon2);
     m_pIcon3 = CopyIcon(src.m_pIcon3);
@@ -161,4 +162,14 @@ int CMemRecord::Decode(int nSlot) {
     m_pIcon2 = conv.MakeIcon(block.subspan<IconFrameOffset(1), kIconFrameSize>(), palette);
     m_pIcon3 = conv.MakeIcon(block.subspan<IconFrameOffset(2), kIconFrameSize>(), palette);
     return 1;
+}
+
+std::string CMemRecord::CommentText() const {
+    std::string text = m_strComment;
+    for (char& c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            c = '?';
+        }
+    }
+    return text;
 }

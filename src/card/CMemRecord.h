@@ -99,6 +99,9 @@ public:
     // m_strTitle.
     std::string TitleText() const;
 
+    // The comment for display: printable ASCII as it stands, any other byte as "?".
+    std::string CommentText() const;
+
     // Draws the save's first icon frame, from m_block and m_clut, enlarged to fill rect of pDC:
     // the 16 x 16 pixels are plotted at rect's top left corner, then stretched over the whole
     // rectangle with every pixel repeated, never smoothed, and the aspect ratio not kept.
@@ -118,6 +121,9 @@ public:
     std::unique_ptr<CBitmap> m_pIcon2;
     std::unique_ptr<CBitmap> m_pIcon3;
     std::vector<CSaveBlock> m_more; // the further blocks, in the order the save links them
+    // The save's comment as a DexDrive image holds it beside its position: the bytes as written,
+    // up to the first zero. Only DexDrive images keep it; it goes along on Copy and Move.
+    std::string m_strComment;
     // How the first frame's size field compares with the blocks the save was given.
     savechain::SizeNote m_sizeNote = savechain::SizeNote::Agrees;
 };

@@ -118,6 +118,10 @@ CMemRecord& CMemCard::AppendCopy(const CMemRecord& src, int nSlot) {
     rec->m_bDeleted = 0;
     rec->m_bChanged = 1;
     rec->m_nSlot = nSlot;
+    // A comment the card cannot keep would be shown until the card is read again, then gone.
+    if (!KeepsComments()) {
+        rec->m_strComment.clear();
+    }
     m_records.push_back(std::move(rec));
     m_bModified = 1;
     return *m_records.back();
@@ -159,4 +163,15 @@ bool CMemCard::IsOwnFile(const std::string& strPath) const {
         return false;
     }
     return CFile::Names(strPath, *m_diskState);
+}
+
+bool CMemCard::KeepsComments() const {
+    // The comments live in the DexDrive header, which the writer builds anew for every save.
+    return GetCardFormatInfo(m_nFormat).rewritesHeader;
+}
+
+void CMemCard::SetComment(CMemRecord& rec, std::string text) {
+    rec.m_strComment = std::move(text);
+    rec.m_bChanged = 1;
+    m_bModified = 1;
 }

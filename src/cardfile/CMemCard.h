@@ -219,6 +219,13 @@ public:
     // and, when another save took it, which save.
     UndeleteResult Undelete(int nIndex);
 
+    // Gives rec (a save of this card) the comment text: it is changed, and the card modified.
+    void SetComment(CMemRecord& rec, std::string text);
+
+    // Whether the card's container keeps a comment for each save (a DexDrive image, in its
+    // header): the one rule for Edit Comment, the tool's comment command and a save's copy.
+    bool KeepsComments() const;
+
     // Number of saves not marked deleted that the console deleted.
     int CountConsoleDeleted() const;
 

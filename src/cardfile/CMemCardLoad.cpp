@@ -61,6 +61,8 @@ public:
         return std::span(*m_blocks[0]).first(kFrameSize);
     }
 
+    std::span<const std::uint8_t> Header() const { return m_header; }
+
     const Frame& DirFrame(int p) const { return m_frames[static_cast<std::size_t>(p)]; }
     // Position p's block is block p + 1 of the image, block 0 being the directory.
     const Block& SaveBlock(int p) const { return *m_blocks[static_cast<std::size_t>(p) + 1]; }
@@ -317,6 +319,11 @@ void CMemCard::LoadFile(FormatFrom from) {
                     std::span(image->Frames()).first(HeldDirFrames(length, headerSize)));
             }
             ReadImage(*image, m_records, m_orphans);
+            if (info.rewritesHeader && dexdrive::HoldsSignature(image->Header())) {
+                for (auto& rec : m_records) {
+                    rec->m_strComment = dexdrive::CommentAt(image->Header(), rec->m_nSlot);
+                }
+            }
             // A tail cut short would carry zeros that name sector 0 broken.
             m_directoryTail = image->Tail().value_or(kFormattedTail);
             whole = headerSize + kImageSize;

@@ -40,6 +40,16 @@ void WriteMlbSave(CFile& file, const CMemRecord& rec, std::uint64_t n) {
     }
 }
 
+// The directory frames of the image in file behind header bytes.
+std::array<Frame, kSlotCount> ReadDirectory(CFile& file, std::uint64_t header) {
+    std::array<Frame, kSlotCount> frames{};
+    for (int q = 0; q < kSlotCount; ++q) {
+        file.Seek(header + DirFrameOffset(q));
+        file.Read(frames[static_cast<std::size_t>(q)]);
+    }
+    return frames;
+}
+
 // Whether the Memory Library entries n.. already hold the save as written.
 bool SitsAtEntry(const CMemRecord& rec, int n) {
     for (int i = 0; i < rec.BlockCount(); ++i) {
@@ -231,8 +241,18 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         for (auto& rec : m_records) {
             rec->m_bChanged = 1;
         }
-    } else if (info.rewritesHeader) {
-        WriteAt(file, 0, headerBytes);
+    }
+    std::array<Frame, kSlotCount> before{};
+    if (info.rewritesHeader && !bFresh) {
+        // An update in place keeps the header as the file has it (what other software put
+        // there, the comments of saves that stay) unless it is no DexDrive header at all.
+        std::vector<std::uint8_t> held(headerBytes.size());
+        file.Seek(0);
+        const std::size_t got = file.Read(held);
+        if (got == held.size() && dexdrive::HoldsSignature(held)) {
+            headerBytes = std::move(held);
+        }
+        before = ReadDirectory(file, header);
     }
 
     const bool bForce = MustWriteEverySave(strTarget, nFormat);
@@ -249,6 +269,12 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
         // exactly as it would be written is left alone.
         if (rec.m_bChanged == 1 || !rec.SitsAt(p)) {
             WriteImageSave(file, header, rec, p);
+            if (info.rewritesHeader) {
+                // A save's comment goes where the save goes; its further positions have none.
+                for (int i = 0; i < rec.BlockCount(); ++i) {
+                    dexdrive::PutComment(headerBytes, p + i, i == 0 ? rec.m_strComment : "");
+                }
+            }
         }
         p += rec.BlockCount();
         // The rest of a deleted save whose links the console cleared, where Undelete looks for
@@ -258,6 +284,9 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
             if (bFresh || bForce || b.nSlot != p) {
                 WriteAt(file, header + DirFrameOffset(p), b.frame);
                 WriteAt(file, header + BlockOffset(p), b.block);
+                if (info.rewritesHeader) {
+                    dexdrive::PutComment(headerBytes, p, "");
+                }
             }
             ++p;
         }
@@ -265,6 +294,24 @@ void CMemCard::WriteImage(const std::string& strPath, CardFormat nFormat) {
     for (int q = p; q < kSlotCount; ++q) {
         WriteAt(file, header + DirFrameOffset(q), kFreeFrame);
         WriteAt(file, header + BlockOffset(q), kZeroBlock);
+    }
+    if (info.rewritesHeader) {
+        // Read back rather than worked out, so that the header says what the directory holds
+        // whoever wrote each frame.
+        const std::array<Frame, kSlotCount> after = ReadDirectory(file, header);
+        for (int q = 0; q < kSlotCount; ++q) {
+            const auto i = static_cast<std::size_t>(q);
+            const std::uint8_t state = after[i][kStateOffset];
+            headerBytes[dexdrive::kStatesOffset + i] = state;
+            if (state != kStateFree) {
+                headerBytes[dexdrive::kFlagsOffset + i] = after[i][kNextBlockOffset];
+            } else if (before[i][kStateOffset] != kStateFree) {
+                // Freed by this write: what the header said of it goes with the save.
+                headerBytes[dexdrive::kFlagsOffset + i] = 0x00;
+                dexdrive::PutComment(headerBytes, q, "");
+            }
+        }
+        WriteAt(file, 0, headerBytes);
     }
     out.Commit();
     m_writtenState = out.CommittedState();

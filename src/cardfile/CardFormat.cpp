@@ -259,6 +259,37 @@ std::string Grouped(std::uint64_t n) {
 
 } // namespace
 
+bool dexdrive::HoldsSignature(std::span<const std::uint8_t> header) {
+    return header.size() >= kSignature.size() &&
+           std::equal(kSignature.begin(), kSignature.end(), header.begin());
+}
+
+std::string dexdrive::CommentAt(std::span<const std::uint8_t> header, int p) {
+    const auto at =
+        header.subspan(kCommentsOffset + static_cast<std::size_t>(p) * kCommentSize, kCommentSize);
+    const auto end = std::find(at.begin(), at.end(), std::uint8_t{0});
+    return {at.begin(), end};
+}
+
+void dexdrive::PutComment(std::span<std::uint8_t> header, int p, std::string_view comment) {
+    auto at =
+        header.subspan(kCommentsOffset + static_cast<std::size_t>(p) * kCommentSize, kCommentSize);
+    std::fill(at.begin(), at.end(), std::uint8_t{0});
+    std::copy_n(comment.begin(), std::min(comment.size(), kCommentSize), at.begin());
+}
+
+std::string dexdrive::CommentProblem(std::string_view text) {
+    if (text.size() >= kCommentSize) {
+        return "a comment has at most " + std::to_string(kCommentSize - 1) + " characters";
+    }
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            return "a comment holds only printable ASCII characters";
+        }
+    }
+    return {};
+}
+
 std::string LibraryTooLarge(std::uint64_t length) {
     const std::uint64_t entries = LibraryEntryCount(length);
     if (entries <= kMaxLibraryEntries) {

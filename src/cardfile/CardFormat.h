@@ -62,6 +62,26 @@ inline constexpr std::size_t kFlagsOffset =
     kStatesOffset + static_cast<std::size_t>(cardlayout::kSlotCount) + 1;
 static_assert(kFlagsOffset == 38);
 static_assert(kFlagsOffset + static_cast<std::size_t>(cardlayout::kSlotCount) < kGmeHeaderSize);
+// Position p's comment: kCommentSize bytes from kCommentsOffset + p * kCommentSize, the text up to
+// the first zero byte. The comments fill the rest of the header.
+inline constexpr std::size_t kCommentsOffset = 0x40;
+inline constexpr std::size_t kCommentSize = 256;
+static_assert(kCommentsOffset + static_cast<std::size_t>(cardlayout::kSlotCount) * kCommentSize ==
+              kGmeHeaderSize);
+
+// Whether header is a DexDrive header: it begins with the signature. Only such a header's
+// comments are read, and only such a header is kept on a write.
+bool HoldsSignature(std::span<const std::uint8_t> header);
+
+// The comment that the header holds for position p.
+std::string CommentAt(std::span<const std::uint8_t> header, int p);
+
+// Puts comment (at most kCommentSize bytes) at position p of the header, the rest zero.
+void PutComment(std::span<std::uint8_t> header, int p, std::string_view comment);
+
+// Why text cannot be a comment, or empty when it can: a DexDrive comment is printable ASCII (the
+// DexDrive software's own text), of at most kCommentSize - 1 characters, so that a zero ends it.
+std::string CommentProblem(std::string_view text);
 } // namespace dexdrive
 
 // What each container is and how it is named, one row per container: whatever differs between

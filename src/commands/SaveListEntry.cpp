@@ -6,10 +6,15 @@ int PutSaveEntry(CCardSlot& slot, int nIndex, const CMemRecord& rec) {
     const std::string text = rec.TitleText();
     const int nItem = slot.m_list.InsertItem(nIndex, text, nImage);
     if (nItem >= 0) {
-        slot.m_list.SetItemToolTip(nItem, text);
+        slot.m_list.SetItemToolTip(nItem, SaveToolTip(rec));
         ShowSaveState(slot.m_list, nItem, rec);
     }
     return nItem;
+}
+
+std::string SaveToolTip(const CMemRecord& rec) {
+    const std::string comment = rec.CommentText();
+    return comment.empty() ? rec.TitleText() : rec.TitleText() + "\n" + comment;
 }
 
 void ShowSaveState(CListCtrl& list, int nItem, const CMemRecord& rec) {

@@ -15,6 +15,9 @@ inline constexpr char kConsoleDeletedNote[] = "deleted on the console";
 // however it came. Returns the entry's index, as InsertItem does.
 int PutSaveEntry(CCardSlot& slot, int nIndex, const CMemRecord& rec);
 
+// The tool tip of rec's entry: its title, and under it its DexDrive comment where it has one.
+std::string SaveToolTip(const CMemRecord& rec);
+
 // Shows entry nItem of list as rec now stands: greyed, with a note saying so, while the console
 // has it deleted; as any other save once it is restored.
 void ShowSaveState(CListCtrl& list, int nItem, const CMemRecord& rec);

@@ -17,6 +17,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCursor>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <stdexcept>
@@ -150,6 +152,18 @@ int QtDialogHost::DoCardTypeDialog(int& nCardFormat) {
     }
     nCardFormat = dlg.Index();
     return IDOK;
+}
+
+std::optional<std::string> QtDialogHost::PromptText(const std::string& caption,
+                                                    const std::string& label,
+                                                    const std::string& text) {
+    bool bOk = false;
+    const QString answer = QInputDialog::getText(PromptParent(), Utf8(caption), Utf8(label),
+                                                 QLineEdit::Normal, Utf8(text), &bOk);
+    if (!bOk) {
+        return std::nullopt;
+    }
+    return answer.toStdString();
 }
 
 std::unique_ptr<IDrawContext> QtDialogHost::GetClientDC() {

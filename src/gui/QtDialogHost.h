@@ -36,6 +36,8 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, UINT nType) override;
     std::optional<std::string> DoFileDialog(const FileDialogRequest& request) override;
     int DoCardTypeDialog(int& nCardFormat) override;
+    std::optional<std::string> PromptText(const std::string& caption, const std::string& label,
+                                          const std::string& text) override;
     std::vector<std::string> DroppedFiles() const override;
     std::unique_ptr<IDrawContext> GetClientDC() override;
     CPoint GetCursorPos() const override;

@@ -49,6 +49,10 @@ public:
     // Runs the card-type dialog with nCardFormat selected. On OK nCardFormat becomes the
     // selected index; otherwise it is left alone. Returns IDOK or IDCANCEL.
     virtual int DoCardTypeDialog(int& nCardFormat) = 0;
+    // Asks for one line of text under caption, label saying what it is, text the line as it
+    // starts; the line as the user left it on OK, nothing on Cancel.
+    virtual std::optional<std::string>
+    PromptText(const std::string& caption, const std::string& label, const std::string& text) = 0;
 
     virtual std::unique_ptr<IDrawContext> GetClientDC() = 0;
     virtual CPoint GetCursorPos() const = 0;

@@ -46,6 +46,7 @@ inline constexpr int ID_POPUP_EXPORT = 32800;
 inline constexpr int ID_POPUP_IMPORT = 32801;
 inline constexpr int ID_POPUP_SAVEICON = 32802;
 inline constexpr int ID_POPUP_RESTORE = 32789;
+inline constexpr int ID_POPUP_COMMENT = 32803;
 
 const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& CardTypeDialogTemplate();

@@ -107,6 +107,7 @@ const MenuTemplate& SaveListMenu() {
            {ID_POPUP_EXPORT, "&Export..."},
            {ID_POPUP_IMPORT, "I&mport..."},
            {ID_POPUP_SAVEICON, "Save &Icon..."},
+           {ID_POPUP_COMMENT, "Edit Comment..."},
            {ID_CHECK_CARD, "Check &Card...\tCtrl+K"}}}},
     };
     return m;

@@ -182,4 +182,73 @@ TEST(SaveEntries, TheEntryOfASaveIsTheSameWhicheverWayItArrives) {
     }
 }
 
+TEST(SaveEntries, TheToolTipOfASaveWithADexDriveCommentShowsItUnderTheTitle) {
+    TempDir dir;
+    const std::string card = dir.File("card.gme");
+    CardBuilder builder;
+    PutSave(builder, 0, kTekkenSjis, cardlayout::kStateInUse, 0x001F);
+    PutSave(builder, 1, kTekken2Sjis, cardlayout::kStateInUse, 0x03E0);
+    Bytes file = GmeHeader(2);
+    const std::string comment = "Level 4, all cars";
+    std::copy(comment.begin(), comment.end(), file.begin() + 0x40);
+    file.insert(file.end(), builder.Image().begin(), builder.Image().end());
+    WriteBytes(card, file);
+
+    Window w;
+    w.SourceAndBlankTarget(card, 0);
+    const FakeListView& source = w.host.ListView(IDC_LIST1);
+    EXPECT_EQ(EntryOf(source, 0).toolTip, kTekkenText + "\n" + comment);
+    EXPECT_EQ(EntryOf(source, 0).text, kTekkenText);
+    EXPECT_EQ(EntryOf(source, 1).toolTip, kTekken2Text);
+    // and the copy shows it as well: it went along
+    w.Click(IDC_COPY);
+    EXPECT_EQ(EntryOf(w.host.ListView(IDC_LIST2), 0).toolTip, kTekkenText + "\n" + comment);
+}
+
+TEST(SaveEntries, EditCommentSetsTheCommentOfTheFocusedSaveOnADexDriveImage) {
+    TempDir dir;
+    const std::string card = dir.File("card.gme");
+    WriteBytes(card, NewCardFile(kFormatGME, {NumberedSave(1), NumberedSave(2)}));
+    Window w;
+    w.Open(card);
+    const auto popup = [&w](int nItem, bool bGrayed) {
+        w.host.ListView(IDC_LIST1).ClickItem(nItem);
+        w.host.ExpectPopupMenu(IDR_SAVELIST_MENU, 0)
+            .WithItemGrayed(ID_POPUP_COMMENT, bGrayed)
+            .Choose(ID_POPUP_COMMENT);
+    };
+
+    popup(1, false);
+    w.host.ExpectTextPrompt("Edit Comment").WithText("").Answer("Second, 99%");
+    w.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    w.host.VerifyScriptDone();
+    EXPECT_EQ(w.dlg.m_pCard1->LiveRecord(1)->m_strComment, "Second, 99%");
+    EXPECT_EQ(w.dlg.m_pCard1->m_bModified, 1);
+    EXPECT_EQ(EntryOf(w.host.ListView(IDC_LIST1), 1).toolTip, "SAVE 02\nSecond, 99%");
+
+    // Text no comment can hold is refused with a message, and the comment stays.
+    popup(1, false);
+    w.host.ExpectTextPrompt("Edit Comment").WithText("Second, 99%").Answer("caf\xC3\xA9");
+    w.host
+        .ExpectAfxMessageBox(
+            "The comment is not set: a comment holds only printable ASCII characters.")
+        .WithType(MB_OK);
+    w.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    w.host.VerifyScriptDone();
+    EXPECT_EQ(w.dlg.m_pCard1->LiveRecord(1)->m_strComment, "Second, 99%");
+
+    w.dlg.m_pCard1->SaveFile(card, kFormatGME);
+    EXPECT_EQ(LoadCard(card, kFormatGME)->LiveRecord(1)->m_strComment, "Second, 99%");
+
+    // A card whose container keeps no comments has the item greyed.
+    const std::string mcd = dir.File("card.mcd");
+    WriteBytes(mcd, NewCardFile(kFormatMCD, {NumberedSave(1)}));
+    Window other;
+    other.Open(mcd);
+    other.host.ListView(IDC_LIST1).ClickItem(0);
+    other.host.ExpectPopupMenu(IDR_SAVELIST_MENU, 0).WithItemGrayed(ID_POPUP_COMMENT, true);
+    other.dlg.SendMessage(WM_NOTIFY, NM_RCLICK, IDC_LIST1);
+    other.host.VerifyScriptDone();
+}
+
 } // namespace

@@ -151,3 +151,22 @@ TEST(MemCard, TheListedRecordsAreTheOnesLiveRecordNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+// A comment goes along only onto a card whose container keeps one: elsewhere it would show until
+// the card is read again, and then be gone.
+TEST(MemCard, ACopyKeepsItsCommentOnlyWhereTheContainerKeepsComments) {
+    auto source = CardWith(1);
+    source->m_records[0]->m_strComment = "BEST LAP";
+    for (const CardFormat format : kAllCardFormats) {
+        SCOPED_TRACE(FormatName(format));
+        CMemCard target;
+        target.m_nFormat = format;
+        const CMemRecord& copy = target.AppendCopy(*source->m_records[0], 0);
+        EXPECT_EQ(copy.m_strComment, target.KeepsComments() ? "BEST LAP" : "");
+        EXPECT_EQ(target.KeepsComments(), format == kFormatGME);
+    }
+}
+
+} // namespace

@@ -373,7 +373,8 @@ TEST(MultiBlockSaveCapacity, ImageContainersCountBlocks) {
     card.SaveFile(dir.File("lib.mlb"), kFormatMLB); // entries have no such limit
     EXPECT_EQ(ReadBytes(dir.File("lib.mlb")).size(), 16 * kMlbEntrySize);
 
-    // Four saves in fifteen blocks fit; the GME header marks the blocks in use.
+    // Four saves in fifteen blocks fit; the GME header gives each block the state and the link
+    // of its frame.
     card.DeleteRecord(1);
     card.SaveFile(dir.File("old.gme"), kFormatGME);
     auto back = LoadCard(dir.File("old.gme"), kFormatGME);
@@ -382,8 +383,14 @@ TEST(MultiBlockSaveCapacity, ImageContainersCountBlocks) {
     card.SaveFile(dir.File("old.gme"), kFormatGME);
     const Bytes gme = ReadBytes(dir.File("old.gme"));
     for (std::size_t p = 0; p < 15; ++p) {
-        EXPECT_EQ(gme[22 + p], p < 9 ? 0x51 : 0xA0) << p;
-        EXPECT_EQ(gme[38 + p], p < 9 ? 0xFF : 0x00) << p;
+        const std::size_t frame = 3904 + 128 * (p + 1);
+        EXPECT_EQ(gme[22 + p], gme[frame]) << p;
+        EXPECT_EQ(gme[22 + p], p < 9 ? (p == 0 || p == 6   ? 0x51
+                                        : p == 5 || p == 8 ? 0x53
+                                                           : 0x52)
+                                     : 0xA0)
+            << p;
+        EXPECT_EQ(gme[38 + p], p < 9 ? gme[frame + 8] : 0x00) << p;
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(RunCliTest, CommandHelpShowsOnlyThatCommand) {
             synopses.push_back(line);
         }
     }
-    ASSERT_EQ(synopses.size(), 12u);
+    ASSERT_EQ(synopses.size(), 13u);
     for (const std::string& synopsis : synopses) {
         const std::string command = synopsis.substr(16, synopsis.find(' ', 16) - 16);
         SCOPED_TRACE(command);
@@ -266,6 +266,7 @@ TEST_F(RunCliTest, UsageListsEveryCommand) {
         "  quillbox-card export [--format F] [--force] CARD N FILE\n"
         "  quillbox-card import [--format F] CARD FILE\n"
         "  quillbox-card icon [--format F] [--scale K] [--force] CARD N FILE\n"
+        "  quillbox-card comment [--format F] CARD N [TEXT]\n"
         "  quillbox-card --help | --version\n"
         "\n"
         "list      the saves of CARD, one per line, or as JSON with --json\n"
@@ -291,14 +292,17 @@ TEST_F(RunCliTest, UsageListsEveryCommand) {
         "          save\n"
         "icon      writes the icon frames of save N of CARD side by side into FILE as a PNG,\n"
         "          each pixel repeated K times across and down\n"
+        "comment   prints or sets the comment of save N of CARD\n"
         "\n"
         "F is one of mcd, mem, mlb, mc, gme, ddf. Without it a file's format is the one its\n"
         "extension names (exactly in lower or upper case), any other extension meaning mcd; a\n"
         "card whose content plainly is another container (its exact size and signature) is read\n"
         "as that one. convert and new add the format's extension to a path that has no \".\"\n"
         "anywhere and print the path they wrote. N is a save's index as list prints it. copy,\n"
-        "move, delete, clear, undelete and import write each changed card back into its own file\n"
-        "and print its path. export writes a .mcs file and icon a .png file, each adding the\n"
+        "move, delete, clear, undelete, import and comment with TEXT write each changed card back\n"
+        "into its own file and print its path. comment prints the DexDrive comment of save N, or\n"
+        "sets it to TEXT, printable ASCII of at most 255 characters; only a DexDrive image (gme)\n"
+        "keeps comments. export writes a .mcs file and icon a .png file, each adding the\n"
         "extension to a FILE that does not end in it; an existing FILE is replaced only with\n"
         "--force. import reads .mcs, .psv, or bare save blocks in a file named like\n"
         "BASLUS-01234NAME. A CARD or SRC of - is standard input: list, check and convert read a\n"
@@ -647,9 +651,12 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
     if (fixtures.empty()) {
         GTEST_SKIP() << "no fixture cards";
     }
-    const std::vector<std::string> keys = {"index",        "slot",    "blocks", "state",
-                                           "product_code", "save_id", "title",  "title_text",
-                                           "icons",        "deleted"};
+    const std::vector<std::string> imageKeys = {"index",        "slot",    "blocks", "state",
+                                                "product_code", "save_id", "title",  "title_text",
+                                                "icons",        "deleted"};
+    // and the comment where the container keeps comments
+    std::vector<std::string> gmeKeys = imageKeys;
+    gmeKeys.push_back("comment");
     int cards = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         const std::string name = entry.path().filename().string();
@@ -673,7 +680,7 @@ TEST_F(RunCliTest, EveryFixtureCardListsAndConverts) {
         ASSERT_EQ(saves.size(), want->m_records.size());
         for (std::size_t i = 0; i < saves.size(); ++i) {
             const CMemRecord& rec = *want->m_records[i];
-            EXPECT_EQ(Keys(saves[i]), keys);
+            EXPECT_EQ(Keys(saves[i]), from == kFormatGME ? gmeKeys : imageKeys);
             EXPECT_EQ(saves[i].at("index").get<double>(), static_cast<double>(i));
             EXPECT_EQ(saves[i].at("slot").get<double>(), rec.m_nSlot);
             EXPECT_EQ(saves[i].at("blocks").get<double>(), rec.BlockCount());

@@ -484,4 +484,51 @@ TEST_F(TransferCli, EveryMultiBlockFixtureSaveArrivesWithAllItsBlocks) {
     EXPECT_GT(nCopied, 0);
 }
 
+TEST_F(TransferCli, CommentSetsAndPrintsADexDriveCommentThatCopyCarries) {
+    const std::string card = Write("card.gme", ImageFile(kFormatGME, Numbered(1, 2)));
+    const std::string other = Write("other.gme", ImageFile(kFormatGME, Numbered(10, 1)));
+
+    EXPECT_EQ(Cli({"comment", card, "1"}).out, "\n");
+    const Result set = Cli({"comment", card, "1", "Boss beaten, 3 lives"});
+    ASSERT_EQ(set.code, kExitDone) << set.err;
+    EXPECT_EQ(set.out, card + "\n");
+    const Result printed = Cli({"comment", card, "1"});
+    EXPECT_EQ(printed.code, kExitDone);
+    EXPECT_EQ(printed.out, "Boss beaten, 3 lives\n");
+    EXPECT_EQ(Cli({"comment", card, "0"}).out, "\n") << "the other save keeps none";
+
+    const Result listed = Cli({"list", card});
+    EXPECT_NE(listed.out.find("SAVE 02  [Boss beaten, 3 lives]\n"), std::string::npos)
+        << listed.out;
+    const auto doc = nlohmann::json::parse(Cli({"list", "--json", card}).out);
+    EXPECT_EQ(doc.at("saves").at(0).at("comment"), "");
+    EXPECT_EQ(doc.at("saves").at(1).at("comment"), "Boss beaten, 3 lives");
+
+    ASSERT_EQ(Cli({"copy", card, "1", other}).code, kExitDone);
+    EXPECT_EQ(Cli({"comment", other, "1"}).out, "Boss beaten, 3 lives\n");
+
+    // Refused, writing nothing: a container without comments, and text a comment cannot hold.
+    const std::string mcd = Write("card.mcd", ImageFile(kFormatMCD, Numbered(1, 1)));
+    const Bytes before = ReadBytes(card);
+    struct Case {
+        std::string path;
+        std::string text;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {mcd, "x",
+              mcd + " is a Bleem memory file, which keeps no comments; only a DexDrive image does"},
+             {card, "caf\xC3\xA9",
+              "The comment is not set: a comment holds only printable ASCII characters"},
+             {card, std::string(256, 'x'),
+              "The comment is not set: a comment has at most 255 characters"},
+         }) {
+        const Result r = Cli({"comment", c.path, "0", c.text});
+        EXPECT_EQ(r.code, kExitRefused);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(card), before);
+    EXPECT_EQ(Cli({"comment", mcd, "0"}).out, "\n");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -132,6 +133,23 @@ TEST_F(Prompts, TheApplicationsMessageBoxWarnsUnderTheApplicationsName) {
         },
         [&] { result = host.AfxMessageBox("另一卡文件相同!", MB_OK); });
     EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(Prompts, TextPromptStartsWithTheTextAndGivesBackTheLineOrNothing) {
+    std::optional<std::string> answer;
+    AnswerModal<QInputDialog>(
+        [](QInputDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QString("Edit Comment"));
+            EXPECT_EQ(dialog.labelText(), QString("Comment:"));
+            EXPECT_EQ(dialog.textValue(), QString("Level 3"));
+            dialog.setTextValue("Level 4");
+            dialog.accept();
+        },
+        [&] { answer = host.PromptText("Edit Comment", "Comment:", "Level 3"); });
+    EXPECT_EQ(answer, std::optional<std::string>("Level 4"));
+    AnswerModal<QInputDialog>([](QInputDialog& dialog) { dialog.reject(); },
+                              [&] { answer = host.PromptText("Edit Comment", "Comment:", ""); });
+    EXPECT_EQ(answer, std::nullopt);
 }
 
 // Puts a name into the dialog's name field, which has the focus as when the user types it

@@ -175,6 +175,7 @@ completion=$(PATH=$root/bin:$PATH bash --norc --noprofile -c '
     complete_words quillbox-card convert --to ""
     complete_words quillbox-card list --format = m
     complete_words quillbox-card copy card.mcd ""
+    complete_words quillbox-card comment other.gme 0 o
     complete_words quillbox-card copy card.mcd 0 o
 ' completion "$scratch" "$share/bash-completion/completions/quillbox-card" 2>&1)
 expected="$(tr '\n' ' ' <<<"$commands" | sed 's/ $//')
@@ -182,6 +183,7 @@ $(grep '^c' <<<"$commands" | tr '\n' ' ' | sed 's/ $//')
 --format --help --json
 mcd mem mlb mc gme ddf
 mcd mem mlb mc
+
 
 other.gme"
 [ "$completion" = "$expected" ] || fail "bash completion offered

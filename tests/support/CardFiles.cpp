@@ -75,6 +75,21 @@ Bytes GmeHeader(int nSaves) {
     return h;
 }
 
+void HeaderFromDirectory(Bytes& file, const Bytes& before) {
+    for (std::size_t p = 0; p < 15; ++p) {
+        const std::size_t frame = 3904 + 128 * (p + 1);
+        const std::uint8_t state = file[frame];
+        file[22 + p] = state;
+        if (state != 0xA0) {
+            file[38 + p] = file[frame + 8];
+        } else if (before[frame] != 0xA0) {
+            file[38 + p] = 0x00;
+            std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(0x40 + 256 * p), 256,
+                        std::uint8_t{0});
+        }
+    }
+}
+
 Bytes NewCardFile(CardFormat format, const std::vector<SaveSpec>& saves) {
     if (!IsImageFormat(format)) {
         return MlbFile(saves);
@@ -87,6 +102,9 @@ Bytes NewCardFile(CardFormat format, const std::vector<SaveSpec>& saves) {
                 : format == kFormatGME ? GmeHeader(static_cast<int>(saves.size()))
                                        : Bytes();
     out.insert(out.end(), image.Image().begin(), image.Image().end());
+    if (format == kFormatGME) {
+        HeaderFromDirectory(out, Bytes(out.size(), 0));
+    }
     return out;
 }
 
@@ -102,7 +120,7 @@ void PutBlock(Bytes& file, CardFormat format, int p, const Frame& f, const Block
 
 Bytes UpdatedInPlace(CardFormat format, Bytes before,
                      const std::vector<std::pair<int, SaveSpec>>& written, int n) {
-    Bytes out = std::move(before);
+    Bytes out = before;
     for (const auto& [p, s] : written) {
         PutSave(out, format, p, s);
     }
@@ -116,7 +134,12 @@ Bytes UpdatedInPlace(CardFormat format, Bytes before,
         Put(out, BlockAt(format, q), zero);
     }
     if (format == kFormatGME) {
-        Put(out, 0, GmeHeader(n));
+        // A header that is no DexDrive header is made anew; a DexDrive header is kept.
+        const std::string_view signature = "123-456-STD";
+        if (!std::equal(signature.begin(), signature.end(), before.begin())) {
+            Put(out, 0, GmeHeader(n));
+        }
+        HeaderFromDirectory(out, before);
     }
     return out;
 }

@@ -27,13 +27,19 @@ std::size_t BlockAt(CardFormat format, int p);
 Bytes MemHeader();
 Bytes GmeHeader(int nSaves);
 
+// Sets the states of a GME file's header to those of its directory and the next-block bytes of
+// the positions in use to their frames' links; a position that before held something and now is
+// free loses its next-block byte and its comment: the header as a write leaves it.
+void HeaderFromDirectory(Bytes& file, const Bytes& before);
+
 // A card file holding the saves at positions (entries) 0..n-1, as the writer creates it from a
 // card of no image: block 0 from frame 16 on as a console's format leaves it (CardBuilder).
 Bytes NewCardFile(CardFormat format, const std::vector<SaveSpec>& saves);
 
 // What an update in place makes of `before`: each given save written at its position, and then
-// every position from n on free (image containers) and the GME header rebuilt, or the file cut
-// after entry n - 1 (Memory Library). Block 0 from frame 16 on stays as it was.
+// every position from n on free (image containers) and the GME header's states taken from the
+// directory (HeaderFromDirectory), or the file cut after entry n - 1 (Memory Library). Block 0
+// from frame 16 on stays as it was.
 Bytes UpdatedInPlace(CardFormat format, Bytes before,
                      const std::vector<std::pair<int, SaveSpec>>& written, int n);
 

@@ -121,6 +121,10 @@ std::string ScriptedHost::CardTypeStep::Describe() const {
     return "card-type dialog";
 }
 
+std::string ScriptedHost::TextPromptStep::Describe() const {
+    return "text prompt \"" + m_caption + "\"";
+}
+
 std::string ScriptedHost::PopupMenuStep::Describe() const {
     return "popup menu " + std::to_string(m_nMenuId);
 }
@@ -329,6 +333,23 @@ std::optional<std::string> ScriptedHost::DoFileDialog(const FileDialogRequest& r
     return answer;
 }
 
+std::optional<std::string> ScriptedHost::PromptText(const std::string& caption,
+                                                    const std::string& /*label*/,
+                                                    const std::string& text) {
+    Log("text prompt " + caption);
+    auto* pStep = NextStep<TextPromptStep>("text prompt \"" + caption + "\"");
+    if (pStep == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> mismatches;
+    Check(mismatches, "caption", std::optional<std::string>(pStep->m_caption), caption);
+    Check(mismatches, "text", pStep->m_text, text);
+    FailMismatch(pStep->Describe(), mismatches);
+    const auto answer = pStep->m_answer;
+    m_script.pop_front();
+    return answer;
+}
+
 int ScriptedHost::DoCardTypeDialog(int& nCardFormat) {
     Log("card-type dialog");
     auto* pStep = NextStep<CardTypeStep>("card-type dialog");
@@ -474,6 +495,12 @@ ScriptedHost::FileDialogStep& ScriptedHost::ExpectOpenDialog() {
 
 ScriptedHost::CardTypeStep& ScriptedHost::ExpectCardTypeDialog() {
     auto* pStep = new CardTypeStep();
+    m_script.emplace_back(pStep);
+    return *pStep;
+}
+
+ScriptedHost::TextPromptStep& ScriptedHost::ExpectTextPrompt(std::string caption) {
+    auto* pStep = new TextPromptStep(std::move(caption));
     m_script.emplace_back(pStep);
     return *pStep;
 }

@@ -129,6 +129,26 @@ public:
         std::optional<int> m_nChoice;
     };
 
+    // A text prompt; cancelled unless answered.
+    class TextPromptStep : public Step {
+    public:
+        // The line must start as text.
+        TextPromptStep& WithText(std::string text) {
+            m_text = std::move(text);
+            return *this;
+        }
+        void Answer(std::string text) { m_answer = std::move(text); }
+        void Cancel() { m_answer.reset(); }
+        std::string Describe() const override;
+
+    private:
+        friend class ScriptedHost;
+        explicit TextPromptStep(std::string caption) : m_caption(std::move(caption)) {}
+        std::string m_caption;
+        std::optional<std::string> m_text;
+        std::optional<std::string> m_answer;
+    };
+
     // A popup menu; dismissed (command 0) unless an item is chosen.
     class PopupMenuStep : public Step {
     public:
@@ -200,6 +220,7 @@ public:
     FileDialogStep& ExpectSaveDialog();
     FileDialogStep& ExpectOpenDialog();
     CardTypeStep& ExpectCardTypeDialog();
+    TextPromptStep& ExpectTextPrompt(std::string caption);
     PopupMenuStep& ExpectPopupMenu(int nMenuId, int nPopup);
 
     // Fails for every step not taken yet, and forgets them.
@@ -223,6 +244,8 @@ public:
     IWindowPeer* GetDlgItem(int nId) override;
     int AfxMessageBox(const std::string& text, UINT nType) override;
     int MessageBox(const std::string& text, const std::string& caption, UINT nType) override;
+    std::optional<std::string> PromptText(const std::string& caption, const std::string& label,
+                                          const std::string& text) override;
     std::optional<std::string> DoFileDialog(const FileDialogRequest& request) override;
     int DoCardTypeDialog(int& nCardFormat) override;
     std::unique_ptr<IDrawContext> GetClientDC() override;

@@ -81,6 +81,19 @@ void AddFileOperands(CLI::App& command, const std::string& name, const std::stri
         ->check(FileNameCheck(name, dash, command.get_name()));
 }
 
+namespace {
+constexpr const char kOptionalOperands[] = "Optional operands";
+} // namespace
+
+void AddOptionalOperand(CLI::App& command, const std::string& name,
+                        std::optional<std::string>& value, const std::string& description) {
+    command.add_option(name, value, description)->group(kOptionalOperands);
+}
+
+bool IsOptionalOperand(const CLI::Option& opt) {
+    return opt.get_positional() && opt.get_group() == kOptionalOperands;
+}
+
 void AddIndexOperand(CLI::App& command, int& nIndex) {
     command.add_option("N", nIndex)->check(Check([](const std::string& value) {
         // Digits only: CLI11 would take "+1", " 1" or "0x1" too, and an index past what an int

@@ -9,6 +9,7 @@
 
 namespace CLI {
 class App;
+class Option;
 } // namespace CLI
 
 // The options and operands the commands share, each read and checked the same way everywhere.
@@ -38,6 +39,12 @@ void AddFileOperand(CLI::App& command, const std::string& name, std::string& pat
 // One or more file operands, shown in the usage as shownAs ("SRC... DST").
 void AddFileOperands(CLI::App& command, const std::string& name, const std::string& shownAs,
                      std::vector<std::string>& paths, Dash dash = Dash::Refused);
+
+// An operand that may be left out, last on the line: shown in brackets, and not missing when
+// absent.
+void AddOptionalOperand(CLI::App& command, const std::string& name,
+                        std::optional<std::string>& value, const std::string& description);
+bool IsOptionalOperand(const CLI::Option& opt);
 
 // N, a save's index as list prints it.
 void AddIndexOperand(CLI::App& command, int& nIndex);

@@ -44,6 +44,7 @@ extern const CommandSpec kCheckCommand;
 extern const CommandSpec kExportCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kIconCommand;
+extern const CommandSpec kCommentCommand;
 
 // The commands in the order the usage lists them.
 std::span<const CommandSpec* const> Commands();

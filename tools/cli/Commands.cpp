@@ -7,9 +7,9 @@ namespace {
 // The registry. A new command is a file of its own under commands/ holding its row, and the
 // row's place here.
 const CommandSpec* const kCommands[] = {
-    &kListCommand,  &kConvertCommand, &kNewCommand,    &kCopyCommand,
-    &kMoveCommand,  &kDeleteCommand,  &kClearCommand,  &kUndeleteCommand,
-    &kCheckCommand, &kExportCommand,  &kImportCommand, &kIconCommand,
+    &kListCommand,   &kConvertCommand, &kNewCommand,      &kCopyCommand,  &kMoveCommand,
+    &kDeleteCommand, &kClearCommand,   &kUndeleteCommand, &kCheckCommand, &kExportCommand,
+    &kImportCommand, &kIconCommand,    &kCommentCommand,
 };
 
 } // namespace

@@ -189,7 +189,7 @@ private:
             if (!opt->get_positional()) {
                 continue;
             }
-            if (opt->count() == 0) {
+            if (opt->count() == 0 && !cli::IsOptionalOperand(*opt)) {
                 throw UsageError(
                     cli::MissingOperands(command.get_name(), cli::OperandNames(command), nGiven));
             }

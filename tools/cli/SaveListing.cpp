@@ -152,6 +152,10 @@ Json SaveListDocument(const CMemCard& card, std::string_view file, CardFormat fo
         save["title_text"] = rec.TitleText();
         save["icons"] = std::move(icons);
         save["deleted"] = rec.IsConsoleDeleted();
+        // Only where the container keeps comments, so that other listings stay as they were.
+        if (card.KeepsComments()) {
+            save["comment"] = BytesAsText(rec.m_strComment);
+        }
         saves.push_back(std::move(save));
     });
     Json doc = Json::object();
@@ -215,7 +219,9 @@ void WriteSaveList(const CMemCard& card, std::ostream& out) {
         out << PadLeft(std::to_string(index), 2) << "  " << PadLeft(std::to_string(rec.m_nSlot), 2)
             << "  " << PadRight(TerminalText(rec.m_strProductCode), cardlayout::kProductCodeLength)
             << "  " << PadRight(TerminalText(rec.m_strSaveId), cardlayout::kSaveIdLength) << "  "
-            << rec.TitleText() << (rec.IsConsoleDeleted() ? kDeletedMark : "") << '\n';
+            << rec.TitleText() << (rec.IsConsoleDeleted() ? kDeletedMark : "")
+            << (rec.m_strComment.empty() ? "" : "  [" + TerminalText(rec.m_strComment) + "]")
+            << '\n';
     });
 }
 

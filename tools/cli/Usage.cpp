@@ -31,10 +31,14 @@ std::vector<Note> Notes() {
                  "another container (its exact size and signature) is read as that one."},
         {"convert new ", "convert and new add the format's extension to a path that has no \".\" "
                          "anywhere and print the path they wrote."},
-        {"copy move delete undelete export icon ", "N is a save's index as list prints it."},
-        {"copy move delete clear undelete import ",
-         "copy, move, delete, clear, undelete and import write each changed card back into its "
-         "own file and print its path."},
+        {"copy move delete undelete export icon comment ",
+         "N is a save's index as list prints it."},
+        {"copy move delete clear undelete import comment ",
+         "copy, move, delete, clear, undelete, import and comment with TEXT write each changed "
+         "card back into its own file and print its path."},
+        {"comment ",
+         "comment prints the DexDrive comment of save N, or sets it to TEXT, printable "
+         "ASCII of at most 255 characters; only a DexDrive image (gme) keeps comments."},
         {"export icon ", "export writes a .mcs file and icon a .png file, each adding the "
                          "extension to a FILE that does not end in it; an existing FILE is "
                          "replaced only with --force."},
@@ -114,8 +118,9 @@ std::string Synopsis(const CLI::App& command) {
     std::string operands;
     for (const CLI::Option* opt : command.get_options()) {
         if (opt->get_positional()) {
-            operands +=
-                ' ' + (opt->get_expected_max() > 1 ? opt->get_type_name() : opt->get_name());
+            const std::string name =
+                opt->get_expected_max() > 1 ? opt->get_type_name() : opt->get_name();
+            operands += ' ' + (IsOptionalOperand(*opt) ? '[' + name + ']' : name);
         } else if (opt->get_expected_max() == 0) {
             options += " [" + opt->get_name() + ']';
         } else {
