@@ -1,6 +1,7 @@
 #include "cardfile/CMemCard.h"
 
 #include "CardFiles.h"
+#include "PinTable.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+using testsupport::Hex;
+using testsupport::kFnvBasis;
 
 void Fnv(std::uint64_t& h, std::span<const std::uint8_t> bytes) {
-    for (const std::uint8_t b : bytes) {
-        h = (h ^ b) * kFnvPrime;
-    }
+    h = testsupport::Fnv(bytes, h);
 }
 
 void FnvIcon(std::uint64_t& h, const CBitmap* icon) {
@@ -58,12 +57,6 @@ std::string Shown(const std::string& bytes) {
         }
     }
     return s;
-}
-
-std::string Hex(std::uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
 }
 
 std::vector<std::string> PinLines(const fs::path& file) {
@@ -178,28 +171,12 @@ TEST(LoadPin, EveryFixtureCardLoadsExactlyAsPinned) {
     if (testsupport::FixturesDir().empty()) {
         GTEST_SKIP() << "no fixture cards beside the repository";
     }
-    std::vector<fs::path> cards;
-    for (const auto& e : fs::directory_iterator(testsupport::FixturesDir())) {
-        if (e.path().extension() != ".md") {
-            cards.push_back(e.path());
-        }
-    }
-    std::sort(cards.begin(), cards.end());
     std::vector<std::string> actual;
-    for (const auto& file : cards) {
+    for (const auto& file : testsupport::FixtureCardFiles()) {
         const auto lines = PinLines(file);
         actual.insert(actual.end(), lines.begin(), lines.end());
     }
-    if (std::getenv("QUILLBOX_PRINT_PIN") != nullptr) {
-        for (const auto& l : actual) {
-            std::printf("R\"pin(%s)pin\",\n", l.c_str());
-        }
-    }
-    const std::vector<std::string> pinned(std::begin(kPinned), std::end(kPinned));
-    ASSERT_EQ(actual.size(), pinned.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_EQ(actual[i], pinned[i]) << "line " << i;
-    }
+    testsupport::ExpectPinned(actual, kPinned);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "PinTable.h"
 #include "TempDir.h"
 
 #include "cardfile/CardFormat.h"
@@ -20,20 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::Cli;
-
-std::uint64_t Fnv(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return h;
-}
-
-std::string Hex(std::uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
-}
+using testsupport::Fnv;
+using testsupport::Hex;
 
 // The folder the copies sit in differs from run to run; the rest of a message does not.
 std::string Relative(std::string text, const std::string& folder) {
@@ -45,7 +34,7 @@ std::string Relative(std::string text, const std::string& folder) {
 
 std::string FileHash(const std::string& path) {
     const auto bytes = testsupport::ReadBytes(path);
-    return Hex(Fnv(std::string(bytes.begin(), bytes.end())));
+    return Hex(Fnv(bytes));
 }
 
 std::vector<std::string> PinLines(const fs::path& fixture) {
@@ -206,28 +195,12 @@ TEST(FixturePinCli, EveryFixtureCardListsChecksAndConvertsExactlyAsPinned) {
     if (testsupport::FixturesDir().empty()) {
         GTEST_SKIP() << "no fixture cards beside the repository";
     }
-    std::vector<fs::path> cards;
-    for (const auto& e : fs::directory_iterator(testsupport::FixturesDir())) {
-        if (e.path().extension() != ".md") {
-            cards.push_back(e.path());
-        }
-    }
-    std::sort(cards.begin(), cards.end());
     std::vector<std::string> actual;
-    for (const auto& file : cards) {
+    for (const auto& file : testsupport::FixtureCardFiles()) {
         const auto lines = PinLines(file);
         actual.insert(actual.end(), lines.begin(), lines.end());
     }
-    if (std::getenv("QUILLBOX_PRINT_PIN") != nullptr) {
-        for (const auto& l : actual) {
-            std::printf("    R\"pin(%s)pin\",\n", l.c_str());
-        }
-    }
-    const std::vector<std::string> pinned(std::begin(kPinned), std::end(kPinned));
-    ASSERT_EQ(actual.size(), pinned.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_EQ(actual[i], pinned[i]) << "line " << i;
-    }
+    testsupport::ExpectPinned(actual, kPinned);
 }
 
 } // namespace
