@@ -148,13 +148,23 @@ inline std::vector<std::vector<std::uint8_t>> SaveContents(const CMemCard& card,
     return out;
 }
 
-// The saves of the file as the loader reads them in that container.
-inline std::vector<std::vector<std::uint8_t>> SavesInFile(const std::string& path,
-                                                          CardFormat format) {
+// The saves of the file as the loader reads them in that container. A file the writer made
+// whole must read as a card by its content alone; one it updated may keep bytes of the
+// fuzzer's that are no card, and is then read as the container named, as the user would name it.
+inline std::vector<std::vector<std::uint8_t>>
+SavesInFile(const std::string& path, CardFormat format, bool bMadeWhole = false) {
     CMemCard card;
     card.m_strFileName = path;
     card.m_nFormat = format;
-    card.LoadFile();
+    try {
+        card.LoadFile();
+    } catch (const CNotACardError& e) {
+        if (bMadeWhole) {
+            Fail("a file the writer made is refused as no card", e.what());
+        }
+        card.m_nFormat = format;
+        card.LoadFile(CMemCard::FormatFrom::User);
+    }
     return SaveContents(card);
 }
 

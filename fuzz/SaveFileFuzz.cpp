@@ -102,11 +102,20 @@ Plan ReadPlan(const std::uint8_t* data, std::size_t size) {
     return p;
 }
 
+// The fuzzer's own bytes, read as a card: refused as no card, they are read as the container
+// named, as when the user names it, so that the writers still meet them.
 std::unique_ptr<CMemCard> Load(const std::string& path, CardFormat format) {
     auto card = std::make_unique<CMemCard>();
     card->m_strFileName = path;
     card->m_nFormat = format;
-    card->LoadFile();
+    try {
+        card->LoadFile();
+    } catch (const CNotACardError&) {
+        card = std::make_unique<CMemCard>();
+        card->m_strFileName = path;
+        card->m_nFormat = format;
+        card->LoadFile(CMemCard::FormatFrom::User);
+    }
     return card;
 }
 
@@ -278,8 +287,13 @@ bool SaveOnce(const Plan& p, int faultAt) {
         Fail("the save and the fresh write disagree on the card's room", saved.message);
     }
     for (const std::string& name : ScratchEntries()) {
-        if (name.starts_with(".")) {
-            Fail("a save left a file behind", name);
+        // A save in place whose old bytes could not be put back keeps them in a file of its
+        // own, which its error names: the one file a failed save leaves, on purpose.
+        const bool bKeptOldCard = saved.bPutBackFailed &&
+                                  saved.message.find("kept in ") != std::string::npos &&
+                                  saved.message.find(name) != std::string::npos;
+        if (name.starts_with(".") && !bKeptOldCard) {
+            Fail("a save left a file behind", name + " after: " + saved.message);
         }
     }
     if (p.bHardLink && before && ReadFile(link) != after) {
@@ -292,7 +306,7 @@ bool SaveOnce(const Plan& p, int faultAt) {
         }
         return bFired;
     }
-    const auto wanted = SavesInFile(fresh, targetFormat);
+    const auto wanted = SavesInFile(fresh, targetFormat, true);
     // A Memory Library file holds only the saves its reader keeps (in use, named); the writer
     // leaves the others out.
     if (wanted != SaveContents(*reference, targetFormat == kFormatMLB)) {
