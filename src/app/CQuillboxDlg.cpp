@@ -199,8 +199,7 @@ void CQuillboxDlg::OnRclickList1(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
         }
         // Only a DexDrive image keeps a comment beside a save.
         if (item.id == ID_POPUP_COMMENT) {
-            item.bGrayed =
-                pFocused == nullptr || !m_pCurCard->KeepsComments();
+            item.bGrayed = pFocused == nullptr || !m_pCurCard->KeepsComments();
         }
     }
     const int nCommand = m_pHost->TrackPopupMenu(menu, 0, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt);

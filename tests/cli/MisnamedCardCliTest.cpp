@@ -129,7 +129,7 @@ struct Outcome {
     std::vector<std::uint8_t> card;
     std::vector<std::uint8_t> other;
     std::vector<std::uint8_t> written; // convert's, export's or icon's file
-    bool bNoted = false;                // told that the content overruled the name
+    bool bNoted = false;               // told that the content overruled the name
 };
 
 std::string Without(std::string text, const std::string& folder) {
