@@ -85,9 +85,10 @@ Directory TraceDirectory(std::span<const Frame, kSlotCount> frames) {
 }
 
 bool StartsLibrarySave(const Frame& first) {
-    if (first[kStateOffset] != kStateInUse) {
-        return false;
-    }
+    return first[kStateOffset] == kStateInUse && NamesItsGame(first);
+}
+
+bool NamesItsGame(const Frame& first) {
     constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
     for (std::size_t i = kProductCodeOffset; i < kProductCodeOffset + kProductCodeLength; ++i) {
         if (first[i] == 0) {

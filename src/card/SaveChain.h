@@ -59,6 +59,10 @@ Directory TraceDirectory(std::span<const cardlayout::Frame, cardlayout::kSlotCou
 // the next write drops it.
 bool StartsLibrarySave(const cardlayout::Frame& first);
 
+// The half of that rule that no restore changes: the frame's product code is more than white
+// space (bytes up to the first zero).
+bool NamesItsGame(const cardlayout::Frame& first);
+
 // For a run of entries stored one block after another (a Memory Library file): how many of the
 // entries after a save's first entry are its further blocks. They are the middle entries and
 // the last that directly follow, in the same life, up to the size field's cap.

@@ -26,11 +26,8 @@ std::string RefusalOfContainer(const CMemCard& target, const CMemRecord& save, b
         return {};
     }
     const std::string named = "\"" + save.TitleText() + "\"";
-    // The library's own rule decides, asked of the save as if it were in use: what is left is
-    // its product code.
-    cardlayout::Frame inUse = save.m_frame;
-    inUse[cardlayout::kStateOffset] = cardlayout::kStateInUse;
-    if (!savechain::StartsLibrarySave(inUse)) {
+    // The library's own rule decides: first its half that no restore mends.
+    if (!savechain::NamesItsGame(save.m_frame)) {
         return named +
                " names no game (its product code is blank), and a Memory Library file keeps "
                "only saves that name one";
